@@ -1,0 +1,72 @@
+#include "app/StartUp.h"
+
+#include "data/SpeciesLoader.h"
+#include "ui/FixedValues.h"
+
+#include <variant>
+
+namespace app {
+
+bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files,
+             data::LineReader& reader) {
+    ui::WindowModel& model = form.Model();
+    ui::Form1Window& f = form.Form();
+
+    form.HelpTopic = 16;
+    help.HelpOn = false;
+
+    model.Load(f);
+    f.Height = ui::CompactHeight;
+
+    f.VersionLevel.Caption = ui::VersionText;
+    model.Load(model.AboutVeltrum);
+    model.AboutVeltrum.VersionLevel.Caption = ui::VersionText;
+
+    for (ui::Control* c :
+         {static_cast<ui::Control*>(&f.Location), static_cast<ui::Control*>(&f.GridRef),
+          static_cast<ui::Control*>(&f.MeasureDate), static_cast<ui::Control*>(&f.TreeCategory),
+          static_cast<ui::Control*>(&f.UnitsOfMeasurement),
+          static_cast<ui::Control*>(&f.StemGirth), static_cast<ui::Control*>(&f.DeclineYears),
+          static_cast<ui::Control*>(&f.MiscNotes), static_cast<ui::Control*>(&f.Species),
+          static_cast<ui::Control*>(&f.TotalAge), static_cast<ui::Control*>(&f.PlantingYear),
+          static_cast<ui::Control*>(&f.Picture1)})
+        c->BackColor = ui::InactiveBack;
+
+    f.TotalAge.Caption = "0";
+    f.PlantingYear.Caption = form.CurrentYearText();
+
+    auto loaded = data::LoadSpeciesData(
+        files, reader, [&form](const std::string& setting) { form.ApplyDisplaySetting(setting); });
+    if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
+        model.MessageBox(data::DataFileErrorTitle, fault->Message, ui::MessageIcon::Critical);
+        model.Close(f);
+        model.EndProgram();
+        return false;
+    }
+    form.Species = std::move(std::get<data::SpeciesData>(loaded));
+    const data::SpeciesData& s = form.Species;
+
+    f.TreeType.Clear();
+    for (const std::string& name : s.TreeTypeNames)
+        f.TreeType.AddItem(name);
+    f.TreeType.Select(s.DefaultTreeType - 1);
+
+    f.UnitsOfMeasurement.Clear();
+    for (std::string_view unit : ui::UnitNames)
+        f.UnitsOfMeasurement.AddItem(std::string(unit));
+
+    f.TreeCategory.Clear();
+    for (const std::string& name : s.CategoryNames)
+        f.TreeCategory.AddItem(name);
+
+    f.Location.Text = s.DefaultLocation;
+    f.GridRef.Text = s.DefaultGridRef;
+    f.MeasureDate.Text = s.DefaultDate;
+    f.MiscNotes.Text = s.DefaultNotes;
+
+    model.Show(f);
+    help.StartUpHelp(s.HelpSetting);
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,33 @@
+#pragma once
+// Reading the number in a text, and the three forms in which the program writes numbers.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+// The longest leading decimal number of the text: leading blanks, tabs and line feeds skipped,
+// an optional sign, digits with at most one "." (whatever the locale), an optional exponent
+// (E or D, either case, counted only when a digit follows after an optional sign); blanks, tabs
+// and line feeds inside the number are ignored; reading stops at the first other character.
+// A text without a leading number reads as 0. Empty only when the number is beyond double range.
+std::optional<double> ReadNumber(std::string_view text);
+
+// Nearest whole number, halves to the even neighbour; empty outside -32768..32767.
+std::optional<std::int16_t> RoundTo16(double value);
+
+// The digits of a whole number, "-" before a negative one, nothing else.
+std::string WholeNumberForm(long long value);
+
+// At most 7 significant digits, trailing zeros and a bare point dropped, "0" before the point
+// below 1, exponent form where 7 digits cannot show the value; decimalSeparator is the locale's.
+std::string ShortRealForm(float value, char decimalSeparator = '.');
+
+// One leading blank before a value that is not negative, "." always, no "0" before the point,
+// 7 significant digits for single precision and 15 for double.
+std::string SignedNumberForm(float value);
+std::string SignedNumberForm(double value);
+
+} // namespace calc

@@ -1,0 +1,38 @@
+#pragma once
+// The help window that follows the user: topic numbers set by the entry steps, topic texts read
+// afresh from "Veltrum.TXT" on every lookup, and the switching of help on and off.
+
+#include "data/FileSystem.h"
+#include "data/LineReader.h"
+#include "ui/MainForm.h"
+
+#include <string>
+
+namespace help {
+
+inline constexpr const char* HelpFileName = "Veltrum.TXT";
+
+class HelpSystem : public ui::HelpHook {
+public:
+    // Attaches the help window's handlers and the clicks that show a topic.
+    HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader);
+
+    // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
+    void IsHelpOn() override;
+    // Adds one body line to HelpText, "{Cr}" becoming a line break.
+    void CheckLine(std::string line);
+    // The Help > Help toggle.
+    void MenuHelpHelpClick();
+    // The help setting of the data file: "ON" shows help, "OFF" creates the window hidden.
+    void StartUpHelp(const std::string& helpSetting);
+
+    bool HelpOn = false;
+    std::string HelpText;
+
+private:
+    ui::MainForm& m_form;
+    data::FileSystem& m_files;
+    data::LineReader& m_reader;
+};
+
+} // namespace help

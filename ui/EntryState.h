@@ -1,0 +1,21 @@
+#pragma once
+// The estimate being entered: what each accepted step has chosen or computed so far.
+
+#include "calc/AgeCalculation.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+struct EntryState {
+    std::int16_t SelectedTreeType = 0; // 1-based
+    std::int16_t SelectedCategory = 0; // 1-based
+    calc::CoreFigures CoreFigures;
+    std::string SelectedUnit;          // one of UnitNames
+    float GirthCm = 0;
+    calc::OuterFigures OuterFigures;
+    std::int16_t DeclineYearsValue = 0;
+};
+
+} // namespace ui

@@ -1,0 +1,23 @@
+#pragma once
+// The fixed values set at start-up and read by the entry steps.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace ui {
+
+inline constexpr std::int16_t CompactHeight = 6750;  // twips: fields, age, buttons and notes
+inline constexpr std::int16_t ExpandedHeight = 8600; // twips: also the intermediate figures
+inline constexpr std::int16_t MaxGirthCm = 3000;
+inline constexpr std::int16_t MinGirthCm = 20;
+inline constexpr std::int16_t MinDeclineYears = 0;
+inline constexpr std::int16_t MaxDeclineYears = 500;
+inline constexpr std::int16_t MaxLocationLength = 30; // characters
+
+inline constexpr std::array<std::string_view, 5> UnitNames = {"Feet", "In", "Cm", "MM", "Meters"};
+
+inline constexpr std::string_view LineBreak = "\r\n";
+inline constexpr std::string_view ParagraphBreak = "\r\n\r\n";
+
+} // namespace ui

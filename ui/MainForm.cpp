@@ -1,0 +1,56 @@
+#include "ui/MainForm.h"
+
+#include "calc/NumberText.h"
+
+namespace ui {
+
+MainForm::MainForm(WindowModel& model) : m_model(model) {
+    AttachListHandlers();
+    AttachPlaceAndDateHandlers();
+    AttachGirthAndDeclineHandlers();
+    AttachWindowHandlers();
+}
+
+void MainForm::DisableField(Control& control) {
+    control.BackColor = InactiveBack;
+    control.Enabled = false;
+}
+
+void MainForm::ClearTopFour() {
+    Form1Window& f = Form();
+    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
+        l->BackColor = InactiveBack;
+}
+
+void MainForm::ShowTopFour() {
+    Form1Window& f = Form();
+    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
+        l->BackColor = ActiveBack;
+}
+
+void MainForm::ClearRemainder() {
+    Form1Window& f = Form();
+    for (Label* l : {&f.BasalMinusCore, &f.OuterAge, &f.StemDiameter, &f.StemRadius, &f.TotalBasal})
+        l->BackColor = InactiveBack;
+}
+
+void MainForm::IsHelpOn() {
+    if (m_help)
+        m_help->IsHelpOn();
+}
+
+int MainForm::CurrentYear() const {
+    const Clock* clock = m_model.Services().clock;
+    return clock ? clock->Today().year : 0;
+}
+
+std::string MainForm::CurrentYearText() const { return calc::WholeNumberForm(CurrentYear()); }
+
+std::string MainForm::CurrentShortDate() const {
+    const Platform& p = m_model.Services();
+    if (!p.clock || !p.locale)
+        return {};
+    return p.locale->ShortDate(p.clock->Today());
+}
+
+} // namespace ui

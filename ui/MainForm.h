@@ -1,0 +1,88 @@
+#pragma once
+// The procedures and event handlers of the main window. Each step of the entry sequence reads
+// and sets control records of the window model and moves the focus; nothing here draws.
+//
+// The sequence: TreeType, Location, GridRef, MeasureDate, TreeCategory, UnitsOfMeasurement,
+// StemGirth, DeclineYears, MiscNotes. Accepting a field opens the next and greys and closes all
+// later ones. MiscNotes doubles as the message area for refusals.
+
+#include "data/SpeciesData.h"
+#include "ui/EntryState.h"
+#include "ui/WindowModel.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// Shows the current help topic while help is on; the help library provides it.
+class HelpHook {
+public:
+    virtual ~HelpHook() = default;
+    virtual void IsHelpOn() = 0;
+};
+
+class MainForm {
+public:
+    explicit MainForm(WindowModel& model);
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
+
+    WindowModel& Model() { return m_model; }
+    Form1Window& Form() { return m_model.Form1; }
+
+    // Run-time values.
+    data::SpeciesData Species; // filled once at start-up
+    EntryState Entry;
+    std::int16_t HelpTopic = 16;
+    std::string PendingMessage;
+    void SetHelpHook(HelpHook* hook) { m_help = hook; }
+
+    // Shared procedures.
+    void DisableField(Control& control);
+    void ClearTopFour();
+    void ShowTopFour();
+    void ClearRemainder();
+    void IsHelpOn();
+
+    // The message area.
+    void ErrorMessageSet();
+    void ErrorMessageReset();
+
+    // The list steps.
+    void TestSelectedTreeType();
+    void TestTreeCategory();
+    void TestUnitsOfMeasurement();
+
+    // Location, grid reference and date.
+    void LocationStep();
+    void GridStep();
+    void DateStep();
+    void MeasureSetUp();
+
+    // Girth and decline years.
+    void GirthStep();
+    void DeclineStep();
+
+    // Window size, menus and the About box.
+    void PageSizeClick();
+    // The display setting of the data file: "more" or "less" in any case, else no change.
+    void ApplyDisplaySetting(const std::string& setting);
+    void ShowAbout();
+
+    int CurrentYear() const;
+    std::string CurrentYearText() const;
+    std::string CurrentShortDate() const;
+
+private:
+    WindowModel& m_model;
+    HelpHook* m_help = nullptr;
+
+    // Each attaches the handlers of one group of controls.
+    void AttachListHandlers();
+    void AttachPlaceAndDateHandlers();
+    void AttachGirthAndDeclineHandlers();
+    void AttachWindowHandlers();
+};
+
+} // namespace ui

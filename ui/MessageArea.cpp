@@ -1,0 +1,6 @@
+// placeholder
+#include "ui/MainForm.h"
+namespace ui {
+void MainForm::ErrorMessageSet() {}
+void MainForm::ErrorMessageReset() {}
+}

@@ -1,0 +1,230 @@
+#include "ui/Windows.h"
+
+namespace ui {
+
+namespace {
+
+constexpr WindowId F = WindowId::Form1;
+constexpr WindowId H = WindowId::HelpVeltrum;
+constexpr WindowId A = WindowId::AboutVeltrum;
+
+Font SansSerif(double size, bool bold = false) {
+    Font f;
+    f.size = size;
+    f.bold = bold;
+    return f;
+}
+
+void Focusable(Control& c, int tabIndex, int helpContextId, std::string accessibleName) {
+    c.tabIndex = tabIndex;
+    c.helpContextId = helpContextId;
+    c.accessibleName = std::move(accessibleName);
+}
+
+// A bordered label that shows a figure: white, black text, described for assistive tools.
+void ResultLabel(Label& l, int helpContextId, std::string description) {
+    l.bordered = true;
+    l.BackColor = ActiveBack;
+    l.ForeColor = NormalText;
+    l.helpContextId = helpContextId;
+    l.accessibleDescription = std::move(description);
+}
+
+void CaptionLabel(Label& l, Colour fore = NormalText) {
+    l.BackColor = ToolkitDefault;
+    l.ForeColor = fore;
+}
+
+void Heading(Label& l, Colour fore, double size, bool bold) {
+    CaptionLabel(l, fore);
+    l.alignment = Alignment::Centre;
+    l.font = SansSerif(size, bold);
+}
+
+} // namespace
+
+Form1Window::Form1Window()
+    : TreeType("TreeType", F, {120, 120, 2895, 840}),
+      Location("Location", F, {120, 1080, 2895, 285}, "Location"),
+      GridRef("GridRef", F, {120, 1560, 2895, 285}, "Grid-Reference"),
+      MeasureDate("MeasureDate", F, {120, 2040, 2895, 285}, "Measurement-Date"),
+      TreeCategory("TreeCategory", F, {120, 2520, 2895, 840}),
+      StemGirth("StemGirth", F, {120, 3600, 1335, 285}, "Stem-Girth"),
+      UnitsOfMeasurement("UnitsOfMeasurement", F, {1920, 3600, 975, 649}),
+      DeclineYears("DeclineYears", F, {120, 4080, 1335, 285}, "Decline-years"),
+      MiscNotes("MiscNotes", F, {120, 4560, 6135, 1335}, "Notes"),
+      PrintData("PrintData", F, {3240, 3840, 1335, 495}, "Print results"),
+      DataBase("DataBase", F, {4920, 3840, 1335, 495}, "DataBase"),
+      PageSize("PageSize", F, {5640, 3240, 615, 375}, "More"),
+      Picture1("Picture1", F, {4800, 1000, 1455, 2055}),
+      Species("Species", F, {3240, 480, 3015, 325}, "Species"),
+      TotalAge("TotalAge", F, {3240, 1390, 1335, 450}, "Age"),
+      PlantingYear("PlantingYear", F, {3240, 2400, 1335, 450}, "Planted"),
+      VersionLevel("VersionLevel", F, {3480, 120, 2415, 255}, "Version"),
+      Logo("Logo", F, {3240, 3300, 2055, 255}, WebLine),
+      CoreAge("CoreAge", F, {1440, 6120, 735, 255}, "CoreAge"),
+      CoreRingWidth("CoreRingWidth", F, {4800, 6120, 615, 255}, "Width"),
+      CoreArea("CoreArea", F, {1440, 6480, 735, 255}, "CoreArea"),
+      AnnualGrowth("AnnualGrowth", F, {4800, 6480, 735, 255}, "CAI"),
+      BasalMinusCore("BasalMinusCore", F, {1440, 6840, 975, 255}, "Basal-Core"),
+      StemDiameter("StemDiameter", F, {4800, 6840, 615, 255}, "Diameter"),
+      OuterAge("OuterAge", F, {1440, 7200, 735, 255}, "OuterAge"),
+      StemRadius("StemRadius", F, {4800, 7200, 615, 255}, "Radius"),
+      TotalBasal("TotalBasal", F, {4800, 7560, 975, 255}, "TotalArea"),
+      Label1("Label1", F, {120, 7570, 735, 255}, "See - -"),
+      Label13("Label13", F, {3240, 1125, 1335, 230}, "Tree's age"),
+      Label14("Label14", F, {3240, 2125, 1335, 230}, "Planted in"),
+      Label3("Label3", F, {495, 6120, 855, 255}, "Core age  ="),
+      Label15("Label15", F, {2280, 6120, 1215, 255}, "Years  - - - - - - - - - - "),
+      Label2("Label2", F, {3540, 6120, 1215, 255}, "and ring width ="),
+      Label8("Label8", F, {5520, 6120, 375, 255}, "Cm"),
+      Label4("Label4", F, {480, 6480, 975, 255}, "Core Area ="),
+      Label17("Label17", F, {2280, 6480, 615, 255}, "SqCm - - - -"),
+      Label9("Label9", F, {2910, 6480, 1815, 255}, "Annual increment (CAI) ="),
+      Label16("Label16", F, {5640, 6480, 495, 255}, "SqCm"),
+      Label10("Label10", F, {330, 6840, 1095, 255}, "Basal - Core ="),
+      Label23("Label23", F, {2520, 6840, 495, 255}, "SqCm"),
+      Label6("Label6", F, {3915, 6840, 855, 255}, "Stem dia ="),
+      Label18("Label18", F, {5520, 6840, 375, 255}, "Cm"),
+      Label11("Label11", F, {105, 7200, 1335, 255}, "Outer stem age ="),
+      Label12("Label12", F, {2280, 7200, 495, 255}, "Years"),
+      Label5("Label5", F, {3705, 7200, 1095, 255}, "Stem radius ="),
+      Label19("Label19", F, {5520, 7200, 375, 255}, "Cm"),
+      Label20("Label20", F, {960, 7560, 2655, 255}, WebLine),
+      Label7("Label7", F, {3810, 7560, 975, 255}, "Total area ="),
+      Label22("Label22", F, {5880, 7560, 495, 255}, "SqCm"),
+      FileMenu{"FileMenu", "&File", true},
+      MenuFileExit{"MenuFileExit", "E&xit"},
+      MenuFileHelp{"MenuFileHelp", "&Help", true},
+      MenuHelpAbout{"MenuHelpAbout", "&About"},
+      MenuHelpHelp{"MenuHelpHelp", "&Help"} {
+    id = WindowId::Form1;
+    name = "Form1";
+    Caption = "Veltrum";
+    left = 615;
+    top = 1860;
+    width = 6375;
+    Height = 6750;
+
+    // Tab order; StemGirth comes before UnitsOfMeasurement, the reverse of the entry order.
+    Focusable(TreeType, 0, 2, "Tree type");
+    Focusable(Location, 1, 4, "Location");
+    Focusable(GridRef, 2, 5, "Grid reference");
+    Focusable(MeasureDate, 3, 6, "Measurement date");
+    Focusable(TreeCategory, 4, 7, "Tree category");
+    Focusable(StemGirth, 5, 9, "Stem girth");
+    Focusable(UnitsOfMeasurement, 6, 8, "Unit of measurement");
+    Focusable(DeclineYears, 7, 10, "Decline years");
+    Focusable(MiscNotes, 8, 11, "Notes");
+    Focusable(PrintData, 9, 15, "Print results");
+    Focusable(DataBase, 10, 16, "DataBase");
+    Focusable(PageSize, 11, 14, "More");
+    Focusable(Picture1, 12, 0, "Tree picture");
+
+    for (Control* c : {static_cast<Control*>(&Location), static_cast<Control*>(&GridRef),
+                       static_cast<Control*>(&MeasureDate), static_cast<Control*>(&TreeCategory),
+                       static_cast<Control*>(&StemGirth),
+                       static_cast<Control*>(&UnitsOfMeasurement),
+                       static_cast<Control*>(&DeclineYears), static_cast<Control*>(&MiscNotes),
+                       static_cast<Control*>(&PrintData), static_cast<Control*>(&DataBase)})
+        c->Enabled = false;
+    MiscNotes.multiLine = true;
+    MiscNotes.verticalScrollBar = true;
+    for (Control* c : {static_cast<Control*>(&MiscNotes), static_cast<Control*>(&PrintData),
+                       static_cast<Control*>(&DataBase), static_cast<Control*>(&PageSize),
+                       static_cast<Control*>(&Picture1)})
+        c->BackColor = ToolkitDefault;
+
+    ResultLabel(Species, 3, "Species");
+    ResultLabel(TotalAge, 12, "Tree's age");
+    ResultLabel(PlantingYear, 13, "Planted in");
+    for (Label* l : {&Species, &TotalAge, &PlantingYear}) {
+        l->Enabled = false;
+        l->alignment = Alignment::Centre;
+    }
+    Species.wordWrap = true;
+    TotalAge.font = SansSerif(13.5);
+    PlantingYear.font = SansSerif(13.5);
+
+    Heading(VersionLevel, Blue, 8.25, true);
+    VersionLevel.helpContextId = 27;
+    VersionLevel.accessibleDescription = "Version";
+    CaptionLabel(Logo, BrightGreen);
+    Logo.font = SansSerif(8.25, true);
+    CaptionLabel(Label1, Blue);
+    Label1.font = SansSerif(9.75, true);
+
+    ResultLabel(CoreAge, 17, "Core age in years");
+    ResultLabel(CoreRingWidth, 21, "Core ring width in cm");
+    ResultLabel(CoreArea, 18, "Core area in square cm");
+    ResultLabel(AnnualGrowth, 22, "Annual increment in square cm");
+    ResultLabel(BasalMinusCore, 19, "Basal area less core in square cm");
+    ResultLabel(StemDiameter, 23, "Stem diameter in cm");
+    ResultLabel(OuterAge, 20, "Outer stem age in years");
+    ResultLabel(StemRadius, 24, "Stem radius in cm");
+    ResultLabel(TotalBasal, 25, "Total basal area in square cm");
+
+    Heading(Label13, Red, 8.25, true);
+    Heading(Label14, Red, 8.25, true);
+    for (Label* l : {&Label3, &Label15, &Label2, &Label8, &Label4, &Label17, &Label9, &Label16,
+                     &Label10, &Label23, &Label6, &Label18, &Label11, &Label12, &Label5, &Label19,
+                     &Label7, &Label22})
+        CaptionLabel(*l);
+    CaptionLabel(Label20, BrightGreen);
+    Label20.font = SansSerif(9.75, true);
+    Label20.helpContextId = 26;
+}
+
+HelpVeltrumWindow::HelpVeltrumWindow()
+    : Title("Title", H, {120, 40, 4815, 375}, "Veltrum"),
+      Text1("Text1", H, {120, 480, 4815, 3135}, "Help topic not available\r\n") {
+    id = WindowId::HelpVeltrum;
+    name = "HelpVeltrum";
+    Caption = "Veltrum Help";
+    left = 7050;
+    top = 1575;
+    width = 5055;
+    Height = 3765;
+    Enabled = false;
+    Heading(Title, BrightGreen, 13.5, true);
+    Title.accessibleDescription = "Help topic title";
+    Text1.multiLine = true;
+    Text1.verticalScrollBar = true;
+    Text1.tabIndex = 0;
+    Text1.accessibleName = "Help text";
+}
+
+AboutVeltrumWindow::AboutVeltrumWindow()
+    : Title("Title", A, {1200, 240, 1815, 375}, "Veltrum"),
+      VersionLevel("VersionLevel", A, {1080, 720, 2055, 375}, "Version - Date"),
+      Label3("Label3", A, {240, 1200, 3735, 375}, "Made by the Veltrum developers"),
+      Label2("Label2", A, {240, 1680, 3735, 975},
+             "Veltrum calculates the age of a tree from its measured girth, with data from the "
+             "Forestry Commission research note FCIN12."),
+      Ok("Ok", A, {1440, 2880, 1335, 375}, "Ok") {
+    id = WindowId::AboutVeltrum;
+    name = "AboutVeltrum";
+    Caption = "About Veltrum";
+    left = 1350;
+    top = 2595;
+    width = 4185;
+    Height = 3480;
+    border = BorderStyle::FixedDialog;
+    minimiseButton = false;
+    showInTaskBar = false;
+    Font windowFont = SansSerif(12, true);
+    Heading(Title, BrightGreen, 13.5, true);
+    Heading(VersionLevel, Blue, 9.75, true);
+    VersionLevel.accessibleDescription = "Version";
+    Heading(Label3, Red, windowFont.size, windowFont.bold);
+    Heading(Label2, NormalText, 9.75, windowFont.bold);
+    Label2.wordWrap = true;
+    Label3.wordWrap = true;
+    Ok.font = SansSerif(9.75, true);
+    Ok.BackColor = ToolkitDefault;
+    Ok.cancel = true;
+    Ok.tabIndex = 0;
+    Ok.accessibleName = "Ok";
+}
+
+} // namespace ui
