@@ -1,0 +1,52 @@
+#pragma once
+// The whole program on the window model, without a screen: fakes for the platform, files in
+// memory, and the start-up sequence run as the program runs it.
+
+#include "app/StartUp.h"
+#include "help/HelpSystem.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/SampleTreesDat.h"
+#include "ui/MainForm.h"
+#include "ui/WindowModel.h"
+
+#include <string>
+
+namespace testsupport {
+
+struct ModelHarness {
+    explicit ModelHarness(std::string treesDat = SampleTreesDat()) {
+        files.files["Trees.dat"] = std::move(treesDat);
+        platform.images.existing = {"oak.png"};
+    }
+
+    // Start-up, then the focus the shown main window waits for, as after the first event.
+    bool Start() {
+        started = app::StartUp(form, help, files, reader);
+        model.RunPendingFocus();
+        return started;
+    }
+
+    FakePlatform platform;
+    MemoryFiles files;
+    data::LineReader reader;
+    ui::WindowModel model{platform.Get()};
+    ui::MainForm form{model};
+    help::HelpSystem help{form, files, reader};
+    ui::Form1Window& f = model.Form1;
+    bool started = false;
+
+    // A user's Enter in a text box: the field's KeyPress with code 13.
+    void Enter(ui::Control& c) { model.UserKeyPress(c, ui::KeyEnter); }
+    void Type(ui::TextBox& box, const std::string& text) { box.Text = text; }
+    void TypeAndEnter(ui::TextBox& box, const std::string& text) {
+        box.Text = text;
+        Enter(box);
+    }
+    // Choosing a list item with a double-click.
+    void Choose(ui::ListBox& list, int index) {
+        list.Select(index);
+        model.UserDblClick(list);
+    }
+};
+
+} // namespace testsupport
