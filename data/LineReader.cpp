@@ -1,0 +1,113 @@
+#include "data/LineReader.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace data {
+
+namespace {
+
+// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    auto isTrail = [&](std::size_t at) { return at < size && (byteAt(at) & 0xC0) == 0x80; };
+    while (i < size) {
+        const unsigned char lead = byteAt(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char secondLow = 0x80;
+        unsigned char secondHigh = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) {
+                secondLow = 0xA0;
+            } else if (lead == 0xED) {
+                secondHigh = 0x9F;
+            }
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) {
+                secondLow = 0x90;
+            } else if (lead == 0xF4) {
+                secondHigh = 0x8F;
+            }
+        } else {
+            return false;
+        }
+        if (i + 1 >= size || byteAt(i + 1) < secondLow || byteAt(i + 1) > secondHigh) {
+            return false;
+        }
+        for (std::size_t k = 2; k < length; ++k) {
+            if (!isTrail(i + k)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Code points of the bytes 0x80 to 0x9F; the five bytes the code page leaves undefined keep
+// their C1 control code points, as Windows itself converts them.
+constexpr std::array<char32_t, 32> Windows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    }
+}
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && byte <= 0x9F) {
+            AppendUtf8(out, Windows1252High[byte - 0x80]);
+        } else {
+            AppendUtf8(out, byte);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool LineReader::ReadDataLine(std::istream& file) {
+    std::string line;
+    while (std::getline(file, line)) {
+        LineCount += 1.0F;
+        // CR LF and LF alone both end a line; a CR left before the end of the file goes too.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#' || line.front() == ' ') {
+            continue;
+        }
+        CurrentLine = IsValidUtf8(line) ? std::move(line) : Windows1252ToUtf8(line);
+        return true;
+    }
+    CurrentLine.clear();
+    return false;
+}
+
+} // namespace data

@@ -1,0 +1,125 @@
+#include "data/LineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace data {
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadRow {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines; // the lines returned, in order
+    std::vector<float> countAtLine; // LineCount when each was returned
+    float finalCount;               // LineCount once the end is reached
+};
+
+class LineReaderRead : public testing::TestWithParam<ReadRow> {};
+
+TEST_P(LineReaderRead, ReturnsDataLinesAndCountsPhysicalLines) {
+    const ReadRow& row = GetParam();
+    std::istringstream file(row.text);
+    LineReader reader;
+    std::vector<std::string> lines;
+    std::vector<float> counts;
+    while (reader.ReadDataLine(file)) {
+        lines.push_back(reader.CurrentLine);
+        counts.push_back(reader.LineCount);
+    }
+    EXPECT_EQ(lines, row.lines);
+    EXPECT_EQ(counts, row.countAtLine);
+    EXPECT_EQ(reader.LineCount, row.finalCount);
+    EXPECT_EQ(reader.CurrentLine, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineReaderRead,
+    testing::Values(
+        ReadRow{"Empty", "", {}, {}, 0}, ReadRow{"CrLf", "a\r\nb\r\n", {"a", "b"}, {1, 2}, 2},
+        ReadRow{"LfAlone", "a\nb\n", {"a", "b"}, {1, 2}, 2},
+        ReadRow{"MixedEnds", "a\r\nb\nc\r\n", {"a", "b", "c"}, {1, 2, 3}, 3},
+        ReadRow{"NoFinalLineEnd", "a\r\nb", {"a", "b"}, {1, 2}, 2},
+        ReadRow{"FinalCrWithoutLf", "a\r\nb\r", {"a", "b"}, {1, 2}, 2},
+        ReadRow{"CommentsAndBlanksSkippedButCounted",
+                "# heading\r\n\r\n indented\r\nvalue\r\n\n#\r\n",
+                {"value"},
+                {4},
+                6},
+        ReadRow{"OnlyComments", "# one\r\n# two\r\n", {}, {}, 2},
+        ReadRow{"BlankLineOfCrAlone", "\r\nx\r\n", {"x"}, {2}, 2},
+        ReadRow{"HashOrSpaceLaterInLineKept", "a # b\r\nc d \r\n", {"a # b", "c d "}, {1, 2}, 2},
+        ReadRow{"TabFirstIsNotComment", "\tx\r\n", {"\tx"}, {1}, 1},
+        ReadRow{"LoneCrInsideLineKept", "a\rb\r\n", {"a\rb"}, {1}, 1},
+        ReadRow{"CrCrLfKeepsOneCr", "a\r\r\n", {"a\r"}, {1}, 1},
+        ReadRow{"NulByteKept", "a\0b\r\n\0\r\n"s, {"a\0b"s, "\0"s}, {1, 2}, 2}),
+    [](const testing::TestParamInfo<ReadRow>& row) { return row.param.name; });
+
+TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
+    LineReader reader;
+    std::istringstream first("# c\r\nx\r\n");
+    ASSERT_TRUE(reader.ReadDataLine(first));
+    EXPECT_FALSE(reader.ReadDataLine(first));
+    EXPECT_FALSE(reader.ReadDataLine(first));
+    EXPECT_EQ(reader.LineCount, 2);
+
+    std::istringstream second("\r\ny\r\n");
+    ASSERT_TRUE(reader.ReadDataLine(second));
+    EXPECT_EQ(reader.CurrentLine, "y");
+    EXPECT_EQ(reader.LineCount, 4);
+}
+
+TEST(LineReader, ReadsALineOfManyMegabytesWhole) {
+    const std::string longLine(8 * 1024 * 1024, 'x');
+    std::istringstream file(longLine + "\r\nnext");
+    LineReader reader;
+    ASSERT_TRUE(reader.ReadDataLine(file));
+    EXPECT_EQ(reader.CurrentLine.size(), longLine.size());
+    ASSERT_TRUE(reader.ReadDataLine(file));
+    EXPECT_EQ(reader.CurrentLine, "next");
+    EXPECT_EQ(reader.LineCount, 2);
+}
+
+struct EncodingRow {
+    const char* name;
+    std::string bytes;
+    std::string utf8;
+};
+
+class LineReaderEncoding : public testing::TestWithParam<EncodingRow> {};
+
+TEST_P(LineReaderEncoding, GivesUtf8) {
+    const EncodingRow& row = GetParam();
+    std::istringstream file(row.bytes + "\r\n");
+    LineReader reader;
+    ASSERT_TRUE(reader.ReadDataLine(file));
+    EXPECT_EQ(reader.CurrentLine, row.utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, LineReaderEncoding,
+    testing::Values(
+        EncodingRow{"Ascii", "Oak, Quercus", "Oak, Quercus"},
+        EncodingRow{"Utf8TwoByte", "H\xc3\xaatre", "H\xc3\xaatre"},
+        EncodingRow{"Utf8ThreeByte", "\xe2\x82\xac 5", "\xe2\x82\xac 5"},
+        EncodingRow{"Utf8FourByte", "\xf0\x9f\x8c\xb3", "\xf0\x9f\x8c\xb3"},
+        EncodingRow{"Windows1252Letter", "H\xeatre", "H\xc3\xaatre"},
+        EncodingRow{"Windows1252Euro", "\x80", "\xe2\x82\xac"},
+        EncodingRow{"Windows1252EnDash", "a \x96 b", "a \xe2\x80\x93 b"},
+        EncodingRow{"Windows1252Undefined", "\x81\x9d", "\xc2\x81\xc2\x9d"},
+        EncodingRow{"Windows1252LastByte", "\xff", "\xc3\xbf"},
+        // One stray byte makes the whole line Windows-1252, the valid-looking pair included.
+        EncodingRow{"MixedLineIsWindows1252", "\xc3\xa9 \xe9", "\xc3\x83\xc2\xa9 \xc3\xa9"},
+        EncodingRow{"OverlongIsNotUtf8", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        EncodingRow{"SurrogateIsNotUtf8", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xe2\x82\xac"},
+        EncodingRow{"BeyondUnicodeIsNotUtf8", "\xf4\x90\x80\x80",
+                    "\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac"},
+        EncodingRow{"CutSequenceAtLineEnd", "a\xe2\x82", "a\xc3\xa2\xe2\x80\x9a"}),
+    [](const testing::TestParamInfo<EncodingRow>& row) { return row.param.name; });
+
+} // namespace
+} // namespace data
