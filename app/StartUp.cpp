@@ -25,11 +25,10 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     for (ui::Control* c :
          {static_cast<ui::Control*>(&f.Location), static_cast<ui::Control*>(&f.GridRef),
           static_cast<ui::Control*>(&f.MeasureDate), static_cast<ui::Control*>(&f.TreeCategory),
-          static_cast<ui::Control*>(&f.UnitsOfMeasurement),
-          static_cast<ui::Control*>(&f.StemGirth), static_cast<ui::Control*>(&f.DeclineYears),
-          static_cast<ui::Control*>(&f.MiscNotes), static_cast<ui::Control*>(&f.Species),
-          static_cast<ui::Control*>(&f.TotalAge), static_cast<ui::Control*>(&f.PlantingYear),
-          static_cast<ui::Control*>(&f.Picture1)})
+          static_cast<ui::Control*>(&f.UnitsOfMeasurement), static_cast<ui::Control*>(&f.StemGirth),
+          static_cast<ui::Control*>(&f.DeclineYears), static_cast<ui::Control*>(&f.MiscNotes),
+          static_cast<ui::Control*>(&f.Species), static_cast<ui::Control*>(&f.TotalAge),
+          static_cast<ui::Control*>(&f.PlantingYear), static_cast<ui::Control*>(&f.Picture1)})
         c->BackColor = ui::InactiveBack;
 
     f.TotalAge.Caption = "0";

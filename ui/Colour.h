@@ -11,9 +11,15 @@ constexpr Colour Rgb(int red, int green, int blue) {
     return static_cast<Colour>(red) | (static_cast<Colour>(green) << 8) |
            (static_cast<Colour>(blue) << 16);
 }
-constexpr int RedOf(Colour c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int RedOf(Colour c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GreenOf(Colour c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(Colour c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // The six colours every handler uses.
 inline constexpr Colour NormalText = Rgb(0, 0, 0);
@@ -30,6 +36,8 @@ inline constexpr Colour Red = Rgb(255, 0, 0);
 
 // Not an RGB value: the toolkit's own colour for the control (buttons, picture box, window).
 inline constexpr Colour ToolkitDefault = 0x8000000F;
-constexpr bool IsToolkitDefault(Colour c) { return (c & 0x80000000u) != 0; }
+constexpr bool IsToolkitDefault(Colour c) {
+    return (c & 0x80000000u) != 0;
+}
 
 } // namespace ui

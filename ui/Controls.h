@@ -87,7 +87,8 @@ struct TextBox : Control {
 };
 
 struct ListBox : Control {
-    ListBox(std::string n, WindowId w, Place p) : Control(std::move(n), ControlKind::ListBox, w, p) {}
+    ListBox(std::string n, WindowId w, Place p)
+        : Control(std::move(n), ControlKind::ListBox, w, p) {}
     std::vector<std::string> items;
     // Selected item, 0-based; -1 when nothing is selected.
     std::int16_t ListIndex = -1;

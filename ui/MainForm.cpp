@@ -44,7 +44,9 @@ int MainForm::CurrentYear() const {
     return clock ? clock->Today().year : 0;
 }
 
-std::string MainForm::CurrentYearText() const { return calc::WholeNumberForm(CurrentYear()); }
+std::string MainForm::CurrentYearText() const {
+    return calc::WholeNumberForm(CurrentYear());
+}
 
 std::string MainForm::CurrentShortDate() const {
     const Platform& p = m_model.Services();

@@ -5,14 +5,22 @@
 namespace ui {
 
 namespace {
-std::size_t Slot(WindowId id) { return static_cast<std::size_t>(id); }
+std::size_t Slot(WindowId id) {
+    return static_cast<std::size_t>(id);
+}
 } // namespace
 
 WindowModel::WindowModel(Platform platform) : m_platform(platform) {}
 
-ControlHandlers& WindowModel::On(const Control& control) { return m_controlHandlers[&control]; }
-WindowHandlers& WindowModel::On(const Window& window) { return m_windowHandlers[&window]; }
-std::function<void()>& WindowModel::OnClick(const MenuItem& item) { return m_menuHandlers[&item]; }
+ControlHandlers& WindowModel::On(const Control& control) {
+    return m_controlHandlers[&control];
+}
+WindowHandlers& WindowModel::On(const Window& window) {
+    return m_windowHandlers[&window];
+}
+std::function<void()>& WindowModel::OnClick(const MenuItem& item) {
+    return m_menuHandlers[&item];
+}
 
 Window& WindowModel::WindowOf(WindowId id) {
     switch (id) {
@@ -42,13 +50,18 @@ bool WindowModel::SetFocus(Control& control) {
     current = &control;
     if (m_pendingFocus && m_pendingFocus->owner == control.owner)
         m_pendingFocus = nullptr;
-    if (auto it = m_controlHandlers.find(&control); it != m_controlHandlers.end() && it->second.GotFocus)
+    if (auto it = m_controlHandlers.find(&control);
+        it != m_controlHandlers.end() && it->second.GotFocus)
         it->second.GotFocus();
     return true;
 }
 
-Control* WindowModel::Focused() const { return m_focus[Slot(m_active)]; }
-Control* WindowModel::FocusedIn(WindowId id) const { return m_focus[Slot(id)]; }
+Control* WindowModel::Focused() const {
+    return m_focus[Slot(m_active)];
+}
+Control* WindowModel::FocusedIn(WindowId id) const {
+    return m_focus[Slot(id)];
+}
 
 void WindowModel::Load(Window& window) {
     if (window.loaded)
@@ -168,7 +181,8 @@ void WindowModel::UserFocus(Control& control) {
 void WindowModel::UserKeyPress(Control& control, int& keyCode) {
     ++m_generation;
     if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control); it != m_controlHandlers.end() && it->second.KeyPress)
+        if (auto it = m_controlHandlers.find(&control);
+            it != m_controlHandlers.end() && it->second.KeyPress)
             it->second.KeyPress(keyCode);
     RunPendingFocus();
 }
@@ -176,7 +190,8 @@ void WindowModel::UserKeyPress(Control& control, int& keyCode) {
 void WindowModel::UserClick(Control& control) {
     ++m_generation;
     if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control); it != m_controlHandlers.end() && it->second.Click)
+        if (auto it = m_controlHandlers.find(&control);
+            it != m_controlHandlers.end() && it->second.Click)
             it->second.Click();
     RunPendingFocus();
 }
@@ -184,7 +199,8 @@ void WindowModel::UserClick(Control& control) {
 void WindowModel::UserDblClick(Control& control) {
     ++m_generation;
     if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control); it != m_controlHandlers.end() && it->second.DblClick)
+        if (auto it = m_controlHandlers.find(&control);
+            it != m_controlHandlers.end() && it->second.DblClick)
             it->second.DblClick();
     RunPendingFocus();
 }

@@ -68,6 +68,8 @@ void MainForm::ApplyDisplaySetting(const std::string& setting) {
     }
 }
 
-void MainForm::ShowAbout() { m_model.Show(m_model.AboutVeltrum); }
+void MainForm::ShowAbout() {
+    m_model.Show(m_model.AboutVeltrum);
+}
 
 } // namespace ui

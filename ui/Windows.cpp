@@ -61,7 +61,7 @@ Form1Window::Form1Window()
       TotalAge("TotalAge", F, {3240, 1390, 1335, 450}, "Age"),
       PlantingYear("PlantingYear", F, {3240, 2400, 1335, 450}, "Planted"),
       VersionLevel("VersionLevel", F, {3480, 120, 2415, 255}, "Version"),
-      Logo("Logo", F, {3240, 3300, 2055, 255}, WebLine),
+      Logo("Logo", F, {3240, 3300, 2055, 255}, LogoLine),
       CoreAge("CoreAge", F, {1440, 6120, 735, 255}, "CoreAge"),
       CoreRingWidth("CoreRingWidth", F, {4800, 6120, 615, 255}, "Width"),
       CoreArea("CoreArea", F, {1440, 6480, 735, 255}, "CoreArea"),
@@ -90,14 +90,11 @@ Form1Window::Form1Window()
       Label12("Label12", F, {2280, 7200, 495, 255}, "Years"),
       Label5("Label5", F, {3705, 7200, 1095, 255}, "Stem radius ="),
       Label19("Label19", F, {5520, 7200, 375, 255}, "Cm"),
-      Label20("Label20", F, {960, 7560, 2655, 255}, WebLine),
+      Label20("Label20", F, {960, 7560, 2655, 255}, FooterLine),
       Label7("Label7", F, {3810, 7560, 975, 255}, "Total area ="),
-      Label22("Label22", F, {5880, 7560, 495, 255}, "SqCm"),
-      FileMenu{"FileMenu", "&File", true},
-      MenuFileExit{"MenuFileExit", "E&xit"},
-      MenuFileHelp{"MenuFileHelp", "&Help", true},
-      MenuHelpAbout{"MenuHelpAbout", "&About"},
-      MenuHelpHelp{"MenuHelpHelp", "&Help"} {
+      Label22("Label22", F, {5880, 7560, 495, 255}, "SqCm"), FileMenu{"FileMenu", "&File", true},
+      MenuFileExit{"MenuFileExit", "E&xit"}, MenuFileHelp{"MenuFileHelp", "&Help", true},
+      MenuHelpAbout{"MenuHelpAbout", "&About"}, MenuHelpHelp{"MenuHelpHelp", "&Help"} {
     id = WindowId::Form1;
     name = "Form1";
     Caption = "Veltrum";
@@ -121,12 +118,12 @@ Form1Window::Form1Window()
     Focusable(PageSize, 11, 14, "More");
     Focusable(Picture1, 12, 0, "Tree picture");
 
-    for (Control* c : {static_cast<Control*>(&Location), static_cast<Control*>(&GridRef),
-                       static_cast<Control*>(&MeasureDate), static_cast<Control*>(&TreeCategory),
-                       static_cast<Control*>(&StemGirth),
-                       static_cast<Control*>(&UnitsOfMeasurement),
-                       static_cast<Control*>(&DeclineYears), static_cast<Control*>(&MiscNotes),
-                       static_cast<Control*>(&PrintData), static_cast<Control*>(&DataBase)})
+    for (Control* c :
+         {static_cast<Control*>(&Location), static_cast<Control*>(&GridRef),
+          static_cast<Control*>(&MeasureDate), static_cast<Control*>(&TreeCategory),
+          static_cast<Control*>(&StemGirth), static_cast<Control*>(&UnitsOfMeasurement),
+          static_cast<Control*>(&DeclineYears), static_cast<Control*>(&MiscNotes),
+          static_cast<Control*>(&PrintData), static_cast<Control*>(&DataBase)})
         c->Enabled = false;
     MiscNotes.multiLine = true;
     MiscNotes.verticalScrollBar = true;
@@ -166,9 +163,9 @@ Form1Window::Form1Window()
 
     Heading(Label13, Red, 8.25, true);
     Heading(Label14, Red, 8.25, true);
-    for (Label* l : {&Label3, &Label15, &Label2, &Label8, &Label4, &Label17, &Label9, &Label16,
-                     &Label10, &Label23, &Label6, &Label18, &Label11, &Label12, &Label5, &Label19,
-                     &Label7, &Label22})
+    for (Label* l :
+         {&Label3, &Label15, &Label2, &Label8, &Label4, &Label17, &Label9, &Label16, &Label10,
+          &Label23, &Label6, &Label18, &Label11, &Label12, &Label5, &Label19, &Label7, &Label22})
         CaptionLabel(*l);
     CaptionLabel(Label20, BrightGreen);
     Label20.font = SansSerif(9.75, true);
@@ -197,9 +194,9 @@ HelpVeltrumWindow::HelpVeltrumWindow()
 AboutVeltrumWindow::AboutVeltrumWindow()
     : Title("Title", A, {1200, 240, 1815, 375}, "Veltrum"),
       VersionLevel("VersionLevel", A, {1080, 720, 2055, 375}, "Version - Date"),
-      Label3("Label3", A, {240, 1200, 3735, 375}, "Made by the Veltrum developers"),
+      Label3("Label3", A, {240, 1200, 3735, 375}, "By the Veltrum developers"),
       Label2("Label2", A, {240, 1680, 3735, 975},
-             "Veltrum calculates the age of a tree from its measured girth, with data from the "
+             "Veltrum calculates a tree's age from its measured girth with data from the "
              "Forestry Commission research note FCIN12."),
       Ok("Ok", A, {1440, 2880, 1335, 375}, "Ok") {
     id = WindowId::AboutVeltrum;

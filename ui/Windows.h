@@ -16,7 +16,7 @@ struct Window {
     WindowId id;
     std::string name;
     std::string Caption;
-    int left = 0;   // twips
+    int left = 0; // twips
     int top = 0;
     int width = 0;
     int Height = 0; // outer height, caption, menu bar and borders included
@@ -32,8 +32,9 @@ struct Window {
 
 // The version text shown in both version labels.
 inline constexpr const char* VersionText = "V1.04 - 24/09/2004";
-// A short line of the program's own, where a web address stood in the design.
-inline constexpr const char* WebLine = "Veltrum - tree age from girth";
+// Short lines of the program's own where the design had the maker's web address.
+inline constexpr const char* LogoLine = "Tree age from girth";
+inline constexpr const char* FooterLine = "Veltrum - age from girth";
 
 struct Form1Window : Window {
     Form1Window();

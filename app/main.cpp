@@ -1,0 +1,41 @@
+// Veltrum: estimates the age of a large, old tree from the girth of its stem.
+// The program reads "Trees.dat", "Veltrum.TXT" and the pictures from the working directory.
+
+#include "app/StartUp.h"
+#include "data/FileSystem.h"
+#include "data/LineReader.h"
+#include "help/HelpSystem.h"
+#include "ui/MainForm.h"
+#include "ui/WindowModel.h"
+#include "ui/toolkit/Binding.h"
+#include "ui/toolkit/QtPlatform.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltrum"));
+    QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/org.veltrum.Veltrum.png")));
+
+    toolkit::QtPlatform platform;
+    ui::WindowModel model(platform.Get());
+    ui::MainForm form(model);
+    data::WorkingDirectoryFiles files;
+    data::LineReader reader;
+    help::HelpSystem help(form, files, reader);
+
+    toolkit::SubstituteDesignFonts();
+    if (!app::StartUp(form, help, files, reader))
+        return 1;
+
+    toolkit::Binding binding(model);
+    // The focus goes to the first field once start-up is done, as the first event.
+    QTimer::singleShot(0, &binding, [&] {
+        model.RunPendingFocus();
+        binding.Sync();
+    });
+    return QApplication::exec();
+}

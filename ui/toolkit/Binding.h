@@ -1,0 +1,101 @@
+#pragma once
+// The binding of the window model to Qt widgets. It builds one widget per control, pairs them
+// once by walking each window's members, applies the model's records to the widgets after each
+// event, and turns widget events (focus in, key press, click, double-click, close, menu) into
+// model events. Text and list selection flow both ways; every other property flows from the
+// model to the screen. While the binding applies the model, the widget signals that this causes
+// are not fed back as user events.
+
+#include "ui/WindowModel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <unordered_map>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QWidget;
+
+namespace toolkit {
+
+// Places and sizes: 15 twips to one logical pixel; Qt's high-DPI scaling does the rest.
+inline constexpr int TwipsPerPixel = 15;
+// The main window's Height includes caption, menu bar and borders: its client area shows the
+// controls from top 0 down to Height less this.
+inline constexpr int MainWindowFrameTwips = 750;
+// The same for the help window and the About box, which have no menu bar.
+inline constexpr int DialogFrameTwips = 150;
+
+// The window font names the design used, and the installed family that stands in for them.
+void SubstituteDesignFonts();
+
+class Binding : public QObject {
+    Q_OBJECT
+public:
+    explicit Binding(ui::WindowModel& model);
+    ~Binding() override;
+
+    // Applies the whole model to the widgets; ends the event loop once the program has ended.
+    void Sync();
+
+    QWidget* WidgetOf(const ui::Control& control) const;
+    QWidget* WindowWidget(ui::WindowId id) const;
+    QAction* ActionOf(const ui::MenuItem& item) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What was last applied to a widget, so a sync touches only what changed.
+    struct Applied {
+        bool valid = false;
+        bool enabled = false;
+        bool visible = false;
+        ui::Colour back = 0;
+        ui::Colour fore = 0;
+        ui::Font font;
+        std::string text;
+        std::vector<std::string> items;
+        int listIndex = -2;
+        const ui::Image* picture = nullptr;
+    };
+    struct Pair {
+        ui::Control* control;
+        QWidget* widget;
+        Applied applied;
+    };
+    struct WindowPair {
+        ui::Window* window;
+        QWidget* widget;
+        QWidget* client;
+        int height = -1;
+        bool shown = false;
+        bool enabled = true;
+        std::string caption;
+    };
+
+    ui::WindowModel& m_model;
+    std::vector<Pair> m_pairs;
+    std::unordered_map<const ui::Control*, std::size_t> m_byControl;
+    std::unordered_map<const QObject*, std::size_t> m_byWidget;
+    std::vector<WindowPair> m_windows;
+    std::unordered_map<const ui::MenuItem*, QAction*> m_actions;
+    QMainWindow* m_main = nullptr;
+    bool m_applying = false;
+    ui::WindowId m_lastActive = ui::WindowId::Form1;
+    ui::Control* m_lastFocus = nullptr;
+
+    template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
+    void BuildMenus();
+    QWidget* MakeWidget(ui::Control& control, QWidget* parent);
+    void Connect(Pair& pair);
+    void Apply(Pair& pair);
+    void ApplyWindow(WindowPair& pair);
+    void ApplyFocus();
+    ui::Control* ControlOf(const QObject* widget);
+    void AfterEvent();
+};
+
+} // namespace toolkit

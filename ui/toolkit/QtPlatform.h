@@ -1,0 +1,77 @@
+#pragma once
+// The platform services of the window model, done with Qt: clock and locale, image reading,
+// the beep, the critical message box and the platform help viewer.
+
+#include "ui/DateText.h"
+#include "ui/Platform.h"
+
+#include <QPixmap>
+
+namespace toolkit {
+
+// A picture read by Qt's image reader.
+class QtImage : public ui::Image {
+public:
+    explicit QtImage(QPixmap pixmap) : m_pixmap(std::move(pixmap)) {}
+    const QPixmap& Pixmap() const { return m_pixmap; }
+    int WidthPixels() const override { return m_pixmap.width(); }
+    int HeightPixels() const override { return m_pixmap.height(); }
+
+private:
+    QPixmap m_pixmap;
+};
+
+class QtClock : public ui::Clock {
+public:
+    ui::CivilDate Today() const override;
+};
+
+// The user's locale. Where its short date form has no numeric delimiters (the C locale writes
+// '24 Sep 2004'), dates are written and read as ISO 8601, so "Today" always gives a date that
+// the date test accepts again.
+class QtLocale : public ui::Locale {
+public:
+    QtLocale();
+    std::string ShortDate(const ui::CivilDate& date) const override;
+    std::optional<ui::CivilDate> ToDate(std::string_view text) const override;
+    char DecimalSeparator() const override { return m_decimal; }
+
+private:
+    QString m_format;
+    ui::DateOrder m_order = ui::DateOrder::YearMonthDay;
+    char m_decimal = '.';
+};
+
+class QtImageLoader : public ui::ImageLoader {
+public:
+    std::shared_ptr<const ui::Image> Load(const std::string& path) override;
+};
+
+class QtBeeper : public ui::Beeper {
+public:
+    void Beep() override;
+};
+
+class QtMessageBoxes : public ui::MessageBoxes {
+public:
+    void Show(const std::string& title, const std::string& text, ui::MessageIcon icon) override;
+};
+
+// No viewer for that help format exists here: the file is handed to the desktop's handler when
+// it is present in the working directory, and otherwise nothing happens.
+class QtHelpViewer : public ui::ContextHelpViewer {
+public:
+    void ShowContext(const std::string& helpFile, int contextId) override;
+};
+
+struct QtPlatform {
+    QtClock clock;
+    QtLocale locale;
+    QtImageLoader images;
+    QtBeeper beeper;
+    QtMessageBoxes messageBoxes;
+    QtHelpViewer helpViewer;
+    ui::Platform Get() { return {&clock, &locale, &images, &beeper, &messageBoxes, &helpViewer}; }
+};
+
+} // namespace toolkit
