@@ -1,10 +1,172 @@
-// placeholder
+// The help window's handlers and the lookup of a topic in "Veltrum.TXT".
+//
+// The lookup keeps the file's old habits on purpose: a body line holding "]" is taken for a
+// header when the wanted topic has not been reached yet, "[END]" only counts while a header is
+// looked for, and comment and empty lines vanish from topic texts too.
+
 #include "help/HelpSystem.h"
+
+#include "calc/NumberText.h"
+#include "ui/FixedValues.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
 namespace help {
+
+namespace {
+
+constexpr std::string_view LineBreakMark = "{Cr}";
+
+std::string Upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// The number of a header line: read from its second character up to the first "]", so that
+// '[12]Title' reads '12]'. Empty when it cannot be a 16-bit topic number.
+std::optional<std::int16_t> HeaderNumber(std::string_view line, std::size_t bracket) {
+    const std::optional<double> value = calc::ReadNumber(line.substr(1, bracket));
+    if (!value)
+        return std::nullopt;
+    return calc::RoundTo16(*value);
+}
+
+} // namespace
+
 HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader)
-    : m_form(form), m_files(files), m_reader(reader) {}
-void HelpSystem::IsHelpOn() {}
-void HelpSystem::CheckLine(std::string) {}
-void HelpSystem::MenuHelpHelpClick() {}
-void HelpSystem::StartUpHelp(const std::string&) {}
+    : m_form(form), m_files(files), m_reader(reader) {
+    m_form.SetHelpHook(this);
+    ui::WindowModel& model = m_form.Model();
+    ui::Form1Window& f = m_form.Form();
+    auto showTopic = [this](std::int16_t topic) {
+        return [this, topic] {
+            m_form.HelpTopic = topic;
+            IsHelpOn();
+        };
+    };
+    model.On(f.Species).Click = showTopic(10);
+    model.On(f.TotalAge).Click = showTopic(11);
+    model.On(f.PlantingYear).Click = showTopic(12);
+    model.On(f.VersionLevel).Click = showTopic(16);
+    model.On(f.Label1).Click = showTopic(16);
+    model.On(f.Picture1).Click = showTopic(17);
+    model.OnClick(f.MenuHelpHelp) = [this] { MenuHelpHelpClick(); };
+
+    ui::WindowHandlers& window = model.On(model.HelpVeltrum);
+    window.Load = [this] { IsHelpOn(); };
+    // The user closed the help window.
+    window.Unload = [this] { HelpOn = false; };
+}
+
+void HelpSystem::IsHelpOn() {
+    if (!HelpOn)
+        return;
+    if (const std::unique_ptr<std::istream> file = m_files.Open(HelpFileName))
+        ShowTopic(*file);
+    // Also after a lookup that found nothing: the user keeps their place in the entry.
+    GiveFocusBack();
+}
+
+void HelpSystem::ShowTopic(std::istream& file) {
+    ui::HelpVeltrumWindow& window = m_form.Model().HelpVeltrum;
+    const std::string& line = m_reader.CurrentLine;
+    while (m_reader.ReadDataLine(file)) {
+        if (line == "[END]")
+            return;
+        const std::size_t bracket = line.find(']');
+        if (bracket == std::string::npos || HeaderNumber(line, bracket) != m_form.HelpTopic)
+            continue;
+
+        HelpText.clear();
+        window.Title.Caption = line.substr(bracket + 1);
+        // A topic that runs to the end of the file, with no "[" line after it, shows what it has.
+        while (m_reader.ReadDataLine(file) && !line.starts_with('['))
+            AppendBodyLine(line);
+        window.Text1.Text = HelpText;
+        return;
+    }
+}
+
+void HelpSystem::GiveFocusBack() {
+    ui::Form1Window& f = m_form.Form();
+    ui::Control* field = nullptr;
+    switch (m_form.HelpTopic) {
+    case 1:
+        field = &f.TreeType;
+        break;
+    case 2:
+        field = &f.Location;
+        break;
+    case 3:
+        field = &f.GridRef;
+        break;
+    case 4:
+        field = &f.MeasureDate;
+        break;
+    case 5:
+        field = &f.TreeCategory;
+        break;
+    case 6:
+        field = &f.UnitsOfMeasurement;
+        break;
+    case 7:
+        field = &f.StemGirth;
+        break;
+    case 8:
+        field = &f.DeclineYears;
+        break;
+    case 9:
+        field = &f.MiscNotes;
+        break;
+    default:
+        break;
+    }
+    if (field)
+        m_form.Model().SetFocus(*field);
+}
+
+void HelpSystem::CheckLine(std::string line) {
+    AppendBodyLine(line);
+}
+
+void HelpSystem::AppendBodyLine(std::string_view line) {
+    for (std::size_t mark = line.find(LineBreakMark); mark != std::string_view::npos;
+         mark = line.find(LineBreakMark)) {
+        HelpText.append(line.substr(0, mark)).append(ui::LineBreak);
+        line.remove_prefix(mark + LineBreakMark.size());
+    }
+    HelpText.append(line).append(ui::ParagraphBreak);
+}
+
+void HelpSystem::MenuHelpHelpClick() {
+    ui::WindowModel& model = m_form.Model();
+    if (!HelpOn) {
+        // Shown without activating it, so the field in use keeps the keyboard focus.
+        model.Show(model.HelpVeltrum, /*activate=*/false);
+        model.HelpVeltrum.Enabled = true;
+        HelpOn = true;
+    } else {
+        model.Hide(model.HelpVeltrum);
+        HelpOn = false;
+    }
+    IsHelpOn();
+}
+
+void HelpSystem::StartUpHelp(const std::string& helpSetting) {
+    ui::WindowModel& model = m_form.Model();
+    const std::string setting = Upper(helpSetting);
+    if (setting == "ON") {
+        HelpOn = true;
+        // Its Load shows the current topic.
+        model.Show(model.HelpVeltrum, /*activate=*/false);
+        model.HelpVeltrum.Enabled = true;
+    } else if (setting == "OFF") {
+        model.Load(model.HelpVeltrum);
+    }
+}
+
 } // namespace help

@@ -6,7 +6,9 @@
 #include "data/LineReader.h"
 #include "ui/MainForm.h"
 
+#include <istream>
 #include <string>
+#include <string_view>
 
 namespace help {
 
@@ -33,6 +35,11 @@ private:
     ui::MainForm& m_form;
     data::FileSystem& m_files;
     data::LineReader& m_reader;
+
+    // Finds topic HelpTopic in the opened file and shows it in the help window.
+    void ShowTopic(std::istream& file);
+    void GiveFocusBack();
+    void AppendBodyLine(std::string_view line);
 };
 
 } // namespace help
