@@ -1,8 +1,230 @@
-// placeholder
+// The three list steps: the tree type (species and picture), the category (the core figures)
+// and the unit of the girth.
+
+#include "calc/AgeCalculation.h"
+#include "calc/NumberText.h"
+#include "data/SpeciesData.h"
+#include "ui/FixedValues.h"
 #include "ui/MainForm.h"
+
 namespace ui {
-void MainForm::AttachListHandlers() {}
-void MainForm::TestSelectedTreeType() {}
-void MainForm::TestTreeCategory() {}
-void MainForm::TestUnitsOfMeasurement() {}
+
+namespace {
+
+bool RunsListStep(int keyCode) {
+    return keyCode == KeyEnter || keyCode == KeySpace;
 }
+
+// The two buttons are active only while the notes are open.
+void ButtonsOff(Form1Window& f) {
+    for (CommandButton* b : {&f.PrintData, &f.DataBase}) {
+        b->font.bold = false;
+        b->Enabled = false;
+    }
+}
+
+std::size_t Position(std::int16_t oneBased) {
+    return static_cast<std::size_t>(oneBased - 1);
+}
+
+// The core cell of a tree type and category, both 1-based; null when the table has none.
+const std::string* CellOf(const data::SpeciesData& species, std::int16_t tree,
+                          std::int16_t category) {
+    if (tree < 1 || category < 1 || Position(tree) >= species.CoreCells.size())
+        return nullptr;
+    const std::vector<std::string>& row = species.CoreCells[Position(tree)];
+    return Position(category) < row.size() ? &row[Position(category)] : nullptr;
+}
+
+} // namespace
+
+void MainForm::AttachListHandlers() {
+    Form1Window& f = Form();
+
+    m_model.On(f.TreeType).GotFocus = [this] {
+        HelpTopic = 1;
+        IsHelpOn();
+        ClearTopFour();
+        ClearRemainder();
+    };
+    m_model.On(f.TreeType).KeyPress = [this](int& keyCode) {
+        if (RunsListStep(keyCode))
+            TestSelectedTreeType();
+    };
+    m_model.On(f.TreeType).DblClick = [this] { TestSelectedTreeType(); };
+
+    m_model.On(f.TreeCategory).GotFocus = [this] {
+        Form1Window& form = Form();
+        form.TreeCategory.Enabled = true;
+        form.TreeCategory.BackColor = ActiveBack;
+        // A category chosen earlier is not remembered; a default beyond the list selects none.
+        form.TreeCategory.Select(Species.DefaultCategory - 1);
+        HelpTopic = 5;
+        IsHelpOn();
+        ClearTopFour();
+        ClearRemainder();
+    };
+    m_model.On(f.TreeCategory).KeyPress = [this](int& keyCode) {
+        if (RunsListStep(keyCode))
+            TestTreeCategory();
+    };
+    m_model.On(f.TreeCategory).DblClick = [this] { TestTreeCategory(); };
+
+    m_model.On(f.UnitsOfMeasurement).GotFocus = [this] {
+        Form1Window& form = Form();
+        form.UnitsOfMeasurement.Enabled = true;
+        form.UnitsOfMeasurement.BackColor = ActiveBack;
+        // 0-based, unlike the default category.
+        form.UnitsOfMeasurement.Select(Species.DefaultUnit);
+        HelpTopic = 6;
+        IsHelpOn();
+        ClearRemainder();
+    };
+    m_model.On(f.UnitsOfMeasurement).KeyPress = [this](int& keyCode) {
+        if (RunsListStep(keyCode))
+            TestUnitsOfMeasurement();
+    };
+    m_model.On(f.UnitsOfMeasurement).DblClick = [this] { TestUnitsOfMeasurement(); };
+}
+
+void MainForm::TestSelectedTreeType() {
+    Form1Window& f = Form();
+    if (!f.TreeType.HasSelection() ||
+        static_cast<std::size_t>(f.TreeType.ListIndex) >= Species.SpeciesNames.size()) {
+        m_model.Beep();
+        return;
+    }
+    Entry.SelectedTreeType = static_cast<std::int16_t>(f.TreeType.ListIndex + 1);
+    const std::size_t tree = Position(Entry.SelectedTreeType);
+
+    f.Picture1.Enabled = true;
+    const std::string& pictureFile = Species.PictureFiles[tree];
+    if (pictureFile != data::NoPictureFile) {
+        // A missing or unreadable file leaves the box empty; the step goes on.
+        ImageLoader* images = m_model.Services().images;
+        f.Picture1.Picture = images ? images->Load(pictureFile) : nullptr;
+        f.Picture1.Visible = true;
+    } else {
+        // The old image stays in the box, unseen.
+        f.Picture1.Visible = false;
+    }
+
+    f.Species.Enabled = true;
+    f.Species.BackColor = ActiveBack;
+    f.Species.font.italic = true;
+    f.Species.font.bold = true;
+    f.Species.font.size = 10;
+    f.Species.ForeColor = ResultText;
+    f.Species.Caption = Species.SpeciesNames[tree];
+
+    for (Control* c :
+         {static_cast<Control*>(&f.GridRef), static_cast<Control*>(&f.MeasureDate),
+          static_cast<Control*>(&f.TreeCategory), static_cast<Control*>(&f.UnitsOfMeasurement),
+          static_cast<Control*>(&f.StemGirth), static_cast<Control*>(&f.DeclineYears)})
+        DisableField(*c);
+
+    ErrorMessageReset();
+    f.MiscNotes.Enabled = false;
+    f.MiscNotes.Text = Species.DefaultNotes;
+    f.MiscNotes.font.size = 8;
+    f.MiscNotes.font.bold = false;
+    f.MiscNotes.ForeColor = NormalText;
+
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.PlantingYear.Caption = CurrentYearText();
+    f.PlantingYear.ForeColor = NormalText;
+
+    ButtonsOff(f);
+
+    f.Location.Enabled = true;
+    m_model.SetFocus(f.Location);
+}
+
+void MainForm::TestTreeCategory() {
+    Form1Window& f = Form();
+    if (!f.TreeCategory.HasSelection()) {
+        m_model.Beep();
+        return;
+    }
+    Entry.SelectedCategory = static_cast<std::int16_t>(f.TreeCategory.ListIndex + 1);
+
+    const std::string* cell = CellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory);
+    if (cell && *cell == data::NoDataCell) {
+        m_model.Beep();
+        PendingMessage = "No data available for this Tree and Category type";
+        ErrorMessageSet();
+        return;
+    }
+    // A cell the arithmetic cannot use is refused like one without data: nothing shown changes.
+    const calc::Result<calc::CoreFigures> core =
+        cell ? calc::CalculateCoreFigures(*cell)
+             : calc::Result<calc::CoreFigures>(calc::Refusal::NoCoreSlash);
+    if (!core) {
+        m_model.Beep();
+        PendingMessage = "Cannot calculate from the data for this Tree and Category type";
+        ErrorMessageSet();
+        return;
+    }
+
+    ErrorMessageReset();
+
+    Entry.CoreFigures = *core;
+    const char separator =
+        m_model.Services().locale ? m_model.Services().locale->DecimalSeparator() : '.';
+    f.CoreAge.Caption = calc::WholeNumberForm(core->CoreAgeYears);
+    f.CoreArea.Caption = calc::WholeNumberForm(core->CoreAreaSqCm);
+    f.CoreRingWidth.Caption = calc::ShortRealForm(core->RingWidthCm, separator);
+    f.AnnualGrowth.Caption = calc::ShortRealForm(core->AnnualIncrement, separator);
+
+    DisableField(f.StemGirth);
+    DisableField(f.DeclineYears);
+    DisableField(f.MiscNotes);
+
+    f.TotalAge.Enabled = false;
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.TotalAge.BackColor = InactiveBack;
+
+    f.PlantingYear.Enabled = false;
+    f.PlantingYear.Caption = CurrentYearText();
+    f.PlantingYear.ForeColor = NormalText;
+    f.PlantingYear.BackColor = InactiveBack;
+
+    ButtonsOff(f);
+
+    f.UnitsOfMeasurement.Enabled = true;
+    m_model.SetFocus(f.UnitsOfMeasurement);
+
+    ShowTopFour();
+}
+
+void MainForm::TestUnitsOfMeasurement() {
+    Form1Window& f = Form();
+    if (!f.UnitsOfMeasurement.HasSelection() ||
+        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= UnitNames.size()) {
+        m_model.Beep();
+        return;
+    }
+    Entry.SelectedUnit =
+        std::string(UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
+
+    DisableField(f.DeclineYears);
+    // Only greyed and closed: a message shown earlier stays readable.
+    DisableField(f.MiscNotes);
+
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.TotalAge.BackColor = InactiveBack;
+
+    f.PlantingYear.Caption = CurrentYearText();
+    f.PlantingYear.ForeColor = NormalText;
+    f.PlantingYear.BackColor = InactiveBack;
+
+    ButtonsOff(f);
+
+    f.StemGirth.Enabled = true;
+    m_model.SetFocus(f.StemGirth);
+}
+
+} // namespace ui

@@ -1,9 +1,199 @@
-// placeholder
+// Where and when the tree was measured: the location, the grid reference and the date. None of
+// them enters the calculation; accepting the date opens the category list.
+
+#include "ui/FixedValues.h"
 #include "ui/MainForm.h"
+
+#include <cstddef>
+#include <string_view>
+
 namespace ui {
-void MainForm::AttachPlaceAndDateHandlers() {}
-void MainForm::LocationStep() {}
-void MainForm::GridStep() {}
-void MainForm::DateStep() {}
-void MainForm::MeasureSetUp() {}
+
+namespace {
+
+void ButtonsOff(Form1Window& f) {
+    for (CommandButton* b : {&f.PrintData, &f.DataBase}) {
+        b->font.bold = false;
+        b->Enabled = false;
+    }
 }
+
+// The texts are UTF-8; a length limit counts characters, not bytes.
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The length of the UTF-8 character that starts at text[i].
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+bool HoldsADelimiter(std::string_view text, std::string_view delimiters) {
+    for (std::size_t i = 0; i < delimiters.size();) {
+        const std::size_t n = CharacterLength(delimiters, i);
+        if (text.find(delimiters.substr(i, n)) != std::string_view::npos)
+            return true;
+        i += n;
+    }
+    return false;
+}
+
+bool EndsInDigit(std::string_view text) {
+    return !text.empty() && text.back() >= '0' && text.back() <= '9';
+}
+
+} // namespace
+
+void MainForm::AttachPlaceAndDateHandlers() {
+    Form1Window& f = Form();
+
+    m_model.On(f.Location).GotFocus = [this] {
+        Form().Location.Enabled = true;
+        Form().Location.BackColor = ActiveBack;
+        HelpTopic = 2;
+        IsHelpOn();
+        ClearTopFour();
+        ClearRemainder();
+    };
+    m_model.On(f.Location).KeyPress = [this](int& keyCode) {
+        if (keyCode == KeyEnter)
+            LocationStep();
+    };
+
+    m_model.On(f.GridRef).GotFocus = [this] {
+        Form().GridRef.Enabled = true;
+        Form().GridRef.BackColor = ActiveBack;
+        HelpTopic = 3;
+        IsHelpOn();
+    };
+    m_model.On(f.GridRef).KeyPress = [this](int& keyCode) {
+        if (keyCode == KeyEnter)
+            GridStep();
+    };
+    m_model.On(f.GridRef).Click = [this] {
+        HelpTopic = 3;
+        IsHelpOn();
+        ClearTopFour();
+        ClearRemainder();
+    };
+
+    m_model.On(f.MeasureDate).GotFocus = [this] {
+        Form().MeasureDate.Enabled = true;
+        Form().MeasureDate.BackColor = ActiveBack;
+        HelpTopic = 4;
+        IsHelpOn();
+        ClearTopFour();
+        ClearRemainder();
+    };
+    m_model.On(f.MeasureDate).KeyPress = [this](int& keyCode) {
+        if (keyCode == KeyEnter)
+            DateStep();
+    };
+}
+
+void MainForm::LocationStep() {
+    Form1Window& f = Form();
+    if (CharacterCount(f.Location.Text) > static_cast<std::size_t>(MaxLocationLength)) {
+        m_model.Beep();
+        f.Location.Text = "Too long !";
+        f.Location.BackColor = ErrorBack;
+        return;
+    }
+    for (Control* c :
+         {static_cast<Control*>(&f.MeasureDate), static_cast<Control*>(&f.TreeCategory),
+          static_cast<Control*>(&f.UnitsOfMeasurement), static_cast<Control*>(&f.StemGirth),
+          static_cast<Control*>(&f.DeclineYears)})
+        DisableField(*c);
+    ErrorMessageReset();
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.PlantingYear.Caption = CurrentYearText();
+    f.PlantingYear.ForeColor = NormalText;
+    ButtonsOff(f);
+    // The location's own background is left alone: pink after a refusal until it next gains
+    // the focus.
+    f.GridRef.Enabled = true;
+    m_model.SetFocus(f.GridRef);
+}
+
+void MainForm::GridStep() {
+    Form1Window& f = Form();
+    for (Control* c :
+         {static_cast<Control*>(&f.TreeCategory), static_cast<Control*>(&f.UnitsOfMeasurement),
+          static_cast<Control*>(&f.StemGirth), static_cast<Control*>(&f.DeclineYears)})
+        DisableField(*c);
+    ErrorMessageReset();
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.PlantingYear.Caption = CurrentYearText();
+    f.PlantingYear.ForeColor = NormalText;
+    ButtonsOff(f);
+    f.MeasureDate.Enabled = true;
+    m_model.SetFocus(f.MeasureDate);
+}
+
+void MainForm::DateStep() {
+    Form1Window& f = Form();
+    const std::string text = f.MeasureDate.Text;
+
+    // The keyword is case-sensitive: "today" goes on to the tests below.
+    if (text.empty() || text == "Today") {
+        f.MeasureDate.Text = CurrentShortDate();
+        MeasureSetUp();
+        return;
+    }
+    if (text == "Measurement-Date" || text == "Please enter a date") {
+        m_model.Beep();
+        f.MeasureDate.Text = "Please enter a date";
+        f.MeasureDate.BackColor = ErrorBack;
+        return;
+    }
+
+    std::string message;
+    if (!HoldsADelimiter(text, Species.DateDelimiters)) {
+        message = "Incorrect date format";
+    } else if (!EndsInDigit(text)) {
+        message = "Incorrect YEAR format";
+    } else {
+        const Locale* locale = m_model.Services().locale;
+        const std::optional<CivilDate> date = locale ? locale->ToDate(text) : std::nullopt;
+        if (!date) {
+            message = "Incorrect date format";
+        } else if (date->year > CurrentYear()) {
+            // Only the years count: a later day of this year is accepted.
+            message = "You cannot have a measure date in the future!";
+        } else {
+            MeasureSetUp();
+            return;
+        }
+    }
+    // The field keeps its text and background, and the focus stays in it.
+    PendingMessage = message;
+    ErrorMessageSet();
+}
+
+void MainForm::MeasureSetUp() {
+    Form1Window& f = Form();
+    f.MeasureDate.BackColor = ActiveBack;
+    DisableField(f.UnitsOfMeasurement);
+    DisableField(f.StemGirth);
+    DisableField(f.DeclineYears);
+    ErrorMessageReset();
+    // The planting year keeps its caption here; it only turns black.
+    f.TotalAge.Caption = "0";
+    f.TotalAge.ForeColor = NormalText;
+    f.PlantingYear.ForeColor = NormalText;
+    ButtonsOff(f);
+    f.TreeCategory.Enabled = true;
+    f.TreeCategory.Select(0);
+    m_model.SetFocus(f.TreeCategory);
+}
+
+} // namespace ui

@@ -1,0 +1,243 @@
+// The girth and decline steps, the notes and the two buttons.
+
+#include "tests/ui/FormState.h"
+
+#include <string>
+
+namespace uitest {
+namespace {
+
+using ui::ActiveBack;
+using ui::ErrorBack;
+using ui::InactiveBack;
+using ui::NormalText;
+using ui::ResultText;
+
+struct GirthRow {
+    const char* name;
+    int unit;
+    const char* text;
+    const char* shown; // the normalised entry, or the refusal
+    bool accepted;
+};
+
+void PrintTo(const GirthRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class GirthStep : public EntryTest, public ::testing::WithParamInterface<GirthRow> {};
+
+const GirthRow GirthRows[] = {
+    {"Cm20", Cm, "20", "20", true},
+    {"Cm3000", Cm, "3000", "3000", true},
+    {"Cm300_50", Cm, "300.50", "300.5", true},
+    {"Feet0_8", Feet, "0.8", "0.8", true},
+    {"Feet10", Feet, "10", "10.0", true},
+    {"Feet10_06", Feet, "10.06", "10.6", true},
+    {"MM200", MM, "200", "200", true},
+    {"Meters0_5", Meters, "0.5", ".5", true},
+    {"Cm19_99", Cm, "19.99", "Too small !", false},
+    {"Cm3000_01", Cm, "3000.01", "Too large !", false},
+    {"Meters30_01", Meters, "30.01", "Too large !", false},
+    {"Letters", Cm, "abc", "Too small !", false},
+    {"TheRefusalTextItself", Cm, "Too small !", "Too small !", false},
+    {"BeyondSingle", Cm, "1e39", "Too large !", false},
+    {"NegativeBeyondSingle", Cm, "-1e39", "Too small !", false},
+    {"BeyondDouble", In, "1e400", "Too large !", false},
+    {"InchesBeyondSingle", Feet, "10.1e39", "Too large !", false},
+    {"NegativeFeetBeyondSingle", Feet, "-1e39.0", "Too small !", false},
+};
+
+TEST_P(GirthStep, BoundsTheGirthInCentimetres) {
+    const GirthRow& row = GetParam();
+    Route route;
+    route.unit = row.unit;
+    RunTo(h, Stop::Girth, route);
+    h.Type(f.StemGirth, row.text);
+    const Snapshot before = SnapshotOf(f);
+    h.Enter(f.StemGirth);
+
+    if (row.accepted) {
+        EXPECT_EQ(LookOf(f.StemGirth), OpenField(row.shown));
+        EXPECT_EQ(Focused(), &f.DeclineYears);
+        EXPECT_EQ(LookOf(f.DeclineYears), OpenField("Decline-years"));
+        EXPECT_EQ(h.model.BeepCount(), 0);
+    } else {
+        // The message area is not used for the girth.
+        EXPECT_EQ(Changed(before, SnapshotOf(f)), std::set<std::string>{"StemGirth"});
+        EXPECT_EQ(LookOf(f.StemGirth), RefusedField(row.shown));
+        EXPECT_EQ(Focused(), &f.StemGirth);
+        EXPECT_EQ(h.model.BeepCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Girths, GirthStep, ::testing::ValuesIn(GirthRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(EntryTest, AcceptedGirthShowsTheOuterFiguresAndClosesTheResult) {
+    RunTo(h, Stop::Notes);
+    h.model.UserFocus(f.StemGirth);
+    for (ui::Label* label : {&f.StemDiameter, &f.OuterAge})
+        EXPECT_EQ(LookOf(*label).back, InactiveBack) << label->name;
+    h.TypeAndEnter(f.StemGirth, "60");
+
+    // A stem smaller than the core gives a negative outer age, shown as it is.
+    const std::pair<ui::Label*, const char*> outer[] = {{&f.StemDiameter, "19"},
+                                                        {&f.StemRadius, "9.5"},
+                                                        {&f.TotalBasal, "283.5285"},
+                                                        {&f.BasalMinusCore, "-973.4715"},
+                                                        {&f.OuterAge, "-31"}};
+    for (const auto& [label, caption] : outer)
+        EXPECT_EQ(LookOf(*label), (Look{caption, true, ActiveBack})) << label->name;
+    EXPECT_EQ(LookOf(f.TotalAge), BigLabel("0", false, InactiveBack, NormalText));
+    EXPECT_EQ(LookOf(f.PlantingYear), BigLabel("2026", false, InactiveBack, NormalText));
+    // Greyed and closed from the open notes; the text and font stay.
+    EXPECT_EQ(LookOf(f.MiscNotes), DefaultNotes());
+    EXPECT_FALSE(f.PrintData.Enabled || f.DataBase.Enabled || f.PrintData.font.bold ||
+                 f.DataBase.font.bold);
+    EXPECT_EQ(Focused(), &f.DeclineYears);
+
+    h.TypeAndEnter(f.DeclineYears, "0");
+    EXPECT_EQ(LookOf(f.TotalAge), BigLabel("49", true, ActiveBack, ResultText));
+}
+
+struct DeclineRow {
+    const char* name;
+    const char* text;
+    const char* shown; // the whole number accepted, or the refusal
+    const char* age;   // empty for a refusal
+    const char* limit;
+};
+
+void PrintTo(const DeclineRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DeclineStep : public EntryTest, public ::testing::WithParamInterface<DeclineRow> {};
+
+// Outer age 185 and core age 80 from the worked example.
+const DeclineRow DeclineRows[] = {
+    {"Empty", "", "0", "265", ""},
+    {"Twenty", "20", "20", "285", ""},
+    {"HalfDownToEven", "12.5", "12", "277", ""},
+    {"HalfUpToEven", "13.5", "14", "279", ""},
+    {"FiveHundred", "500", "500", "765", ""},
+    {"MinusOne", "-1", "Too small !", "", "Must be >=  0"},
+    {"FiveHundredAndOne", "501", "Too large !", "", "Must be =<  500"},
+    {"Beyond16Bits", "40000", "Too large !", "", "Must be =<  500"},
+    {"NegativeBeyond16Bits", "-40000", "Too small !", "", "Must be >=  0"},
+    {"BeyondDouble", "1e400", "Too large !", "", "Must be =<  500"},
+    {"TheRefusalTextItself", "Too small !", "0", "265", ""},
+};
+
+TEST_P(DeclineStep, BoundsTheDeclineYears) {
+    const DeclineRow& row = GetParam();
+    RunTo(h, Stop::Decline);
+    h.Type(f.DeclineYears, row.text);
+    const Snapshot before = SnapshotOf(f);
+    h.Enter(f.DeclineYears);
+
+    if (*row.age) {
+        EXPECT_EQ(LookOf(f.DeclineYears), OpenField(row.shown));
+        EXPECT_EQ(LookOf(f.TotalAge), BigLabel(row.age, true, ActiveBack, ResultText));
+        EXPECT_EQ(LookOf(f.PlantingYear), BigLabel(std::to_string(2026 - std::stoi(row.age)), true,
+                                                   ActiveBack, ResultText));
+        EXPECT_EQ(Focused(), &f.MiscNotes);
+        EXPECT_EQ(h.model.BeepCount(), 0);
+    } else {
+        EXPECT_EQ(Changed(before, SnapshotOf(f)),
+                  (std::set<std::string>{"DeclineYears", "MiscNotes"}));
+        EXPECT_EQ(LookOf(f.DeclineYears), RefusedField(row.shown));
+        EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage(row.limit, InactiveBack));
+        EXPECT_EQ(Focused(), &f.DeclineYears);
+        EXPECT_EQ(h.model.BeepCount(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DeclineStep, ::testing::ValuesIn(DeclineRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Plane's cells: '32000/0.00051562' has a core age of 32000, a core area of 9 and an annual
+// increment of 0.45; '30000/0.001' a core area of 28 and an increment of -0.27, as its rounded
+// core area is smaller than the area inside its last ring; '80/0' an increment of 0.
+std::string ExtremeCells() {
+    return SampleWith("Platanus x hispanica,100/6,60/6,0/0,",
+                      "Platanus x hispanica,32000/0.00051562,30000/0.001,80/0,");
+}
+
+struct OuterFiguresRow {
+    const char* name;
+    int category;
+    const char* refusal;
+};
+
+void PrintTo(const OuterFiguresRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class OuterFiguresRefused : public ::testing::TestWithParam<OuterFiguresRow> {};
+
+const OuterFiguresRow OuterFiguresRows[] = {
+    {"OuterAgeBeyond16Bits", 0, "Too large !"},
+    {"NegativeOuterAgeBeyond16Bits", 1, "Too small !"},
+    {"ZeroIncrement", 2, "Too large !"},
+};
+
+// A girth within its bounds whose outer figures cannot be computed is refused in the field.
+TEST_P(OuterFiguresRefused, IsRefusedInTheGirthField) {
+    const OuterFiguresRow& row = GetParam();
+    testsupport::ModelHarness h(ExtremeCells());
+    ASSERT_TRUE(h.Start());
+    Route route;
+    route.tree = 2;
+    route.category = row.category;
+    RunTo(h, Stop::Girth, route);
+    h.Type(h.f.StemGirth, "3000");
+    const Snapshot before = SnapshotOf(h.f);
+    h.Enter(h.f.StemGirth);
+
+    EXPECT_EQ(Changed(before, SnapshotOf(h.f)), std::set<std::string>{"StemGirth"});
+    EXPECT_EQ(LookOf(h.f.StemGirth), RefusedField(row.refusal));
+    EXPECT_EQ(h.model.Focused(), &h.f.StemGirth);
+    EXPECT_EQ(h.model.BeepCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, OuterFiguresRefused, ::testing::ValuesIn(OuterFiguresRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// With the core age of 32000, a 50 cm stem gives an outer age of 427, so the largest decline
+// takes the age past 16 bits.
+TEST(DeclineBeyond16Bits, TotalAgeIsRefusedAsTooLarge) {
+    testsupport::ModelHarness h(ExtremeCells());
+    ASSERT_TRUE(h.Start());
+    Route route;
+    route.tree = 2;
+    route.girth = "50";
+    RunTo(h, Stop::Decline, route);
+    ASSERT_EQ(h.f.OuterAge.Caption, "427");
+    ASSERT_EQ(h.f.AnnualGrowth.Caption, "0.45");
+
+    h.TypeAndEnter(h.f.DeclineYears, "500");
+    EXPECT_EQ(LookOf(h.f.DeclineYears), RefusedField("Too large !"));
+    EXPECT_EQ(LookOf(h.f.MiscNotes), ErrorMessage("Must be =<  500", InactiveBack));
+    EXPECT_EQ(LookOf(h.f.TotalAge), BigLabel("0", false, InactiveBack, NormalText));
+    EXPECT_EQ(h.model.BeepCount(), 3);
+
+    h.TypeAndEnter(h.f.DeclineYears, "0");
+    EXPECT_EQ(LookOf(h.f.TotalAge), BigLabel("32427", true, ActiveBack, ResultText));
+    EXPECT_EQ(h.f.PlantingYear.Caption, "-30401");
+}
+
+TEST_F(EntryTest, ButtonsOnlyShowTheirHelpTopics) {
+    RunTo(h, Stop::Notes);
+    const Snapshot before = SnapshotOf(f);
+    h.model.UserClick(f.PrintData);
+    EXPECT_EQ(h.form.HelpTopic, 14);
+    h.model.UserClick(f.DataBase);
+    EXPECT_EQ(h.form.HelpTopic, 15);
+    EXPECT_EQ(Changed(before, SnapshotOf(f)), std::set<std::string>{});
+    EXPECT_EQ(Focused(), &f.MiscNotes);
+}
+
+} // namespace
+} // namespace uitest
