@@ -36,7 +36,7 @@ struct ModelHarness {
     bool started = false;
 
     // A user's Enter in a text box: the field's KeyPress with code 13.
-    void Enter(ui::Control& c) { model.UserKeyPress(c, ui::KeyEnter); }
+    void Enter(ui::Control& c) { model.UserKeyPress(c, int{ui::KeyEnter}); }
     void Type(ui::TextBox& box, const std::string& text) { box.Text = text; }
     void TypeAndEnter(ui::TextBox& box, const std::string& text) {
         box.Text = text;
