@@ -20,13 +20,6 @@ namespace {
 constexpr const char* TooSmall = "Too small !";
 constexpr const char* TooLarge = "Too large !";
 
-void SetButtons(Form1Window& f, bool active) {
-    for (CommandButton* b : {&f.PrintData, &f.DataBase}) {
-        b->font.bold = active;
-        b->Enabled = active;
-    }
-}
-
 // The number read in a text; a number beyond double range keeps only its sign.
 double ReadOrInfinite(std::string_view text) {
     if (const std::optional<double> n = calc::ReadNumber(text))
@@ -91,7 +84,7 @@ void MainForm::AttachGirthAndDeclineHandlers() {
         Form().MiscNotes.BackColor = ActiveBack;
         HelpTopic = 9;
         IsHelpOn();
-        SetButtons(Form(), true);
+        SetResultButtons(true);
     };
 
     // Neither button does more than show its help topic.
@@ -168,7 +161,7 @@ void MainForm::GirthStep() {
     f.PlantingYear.ForeColor = NormalText;
     f.PlantingYear.BackColor = InactiveBack;
 
-    SetButtons(f, false);
+    SetResultButtons(false);
 
     f.DeclineYears.Enabled = true;
     m_model.SetFocus(f.DeclineYears);
@@ -229,7 +222,7 @@ void MainForm::DeclineStep() {
     f.PlantingYear.ForeColor = ResultText;
     f.PlantingYear.BackColor = ActiveBack;
 
-    SetButtons(f, false);
+    SetResultButtons(false);
 
     f.MiscNotes.Enabled = true;
     m_model.SetFocus(f.MiscNotes);

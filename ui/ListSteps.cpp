@@ -15,14 +15,6 @@ bool RunsListStep(int keyCode) {
     return keyCode == KeyEnter || keyCode == KeySpace;
 }
 
-// The two buttons are active only while the notes are open.
-void ButtonsOff(Form1Window& f) {
-    for (CommandButton* b : {&f.PrintData, &f.DataBase}) {
-        b->font.bold = false;
-        b->Enabled = false;
-    }
-}
-
 std::size_t Position(std::int16_t oneBased) {
     return static_cast<std::size_t>(oneBased - 1);
 }
@@ -135,7 +127,7 @@ void MainForm::TestSelectedTreeType() {
     f.PlantingYear.Caption = CurrentYearText();
     f.PlantingYear.ForeColor = NormalText;
 
-    ButtonsOff(f);
+    SetResultButtons(false);
 
     f.Location.Enabled = true;
     m_model.SetFocus(f.Location);
@@ -191,7 +183,7 @@ void MainForm::TestTreeCategory() {
     f.PlantingYear.ForeColor = NormalText;
     f.PlantingYear.BackColor = InactiveBack;
 
-    ButtonsOff(f);
+    SetResultButtons(false);
 
     f.UnitsOfMeasurement.Enabled = true;
     m_model.SetFocus(f.UnitsOfMeasurement);
@@ -221,7 +213,7 @@ void MainForm::TestUnitsOfMeasurement() {
     f.PlantingYear.ForeColor = NormalText;
     f.PlantingYear.BackColor = InactiveBack;
 
-    ButtonsOff(f);
+    SetResultButtons(false);
 
     f.StemGirth.Enabled = true;
     m_model.SetFocus(f.StemGirth);

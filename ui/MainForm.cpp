@@ -34,6 +34,13 @@ void MainForm::ClearRemainder() {
         l->BackColor = InactiveBack;
 }
 
+void MainForm::SetResultButtons(bool active) {
+    for (CommandButton* b : {&Form().PrintData, &Form().DataBase}) {
+        b->font.bold = active;
+        b->Enabled = active;
+    }
+}
+
 void MainForm::IsHelpOn() {
     if (m_help)
         m_help->IsHelpOn();

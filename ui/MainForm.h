@@ -44,6 +44,8 @@ public:
     void ShowTopFour();
     void ClearRemainder();
     void IsHelpOn();
+    // "Print results" and "DataBase" are bold and active only while the notes are open.
+    void SetResultButtons(bool active);
 
     // The message area.
     void ErrorMessageSet();

@@ -11,13 +11,6 @@ namespace ui {
 
 namespace {
 
-void ButtonsOff(Form1Window& f) {
-    for (CommandButton* b : {&f.PrintData, &f.DataBase}) {
-        b->font.bold = false;
-        b->Enabled = false;
-    }
-}
-
 // The texts are UTF-8; a length limit counts characters, not bytes.
 std::size_t CharacterCount(std::string_view text) {
     std::size_t count = 0;
@@ -116,7 +109,7 @@ void MainForm::LocationStep() {
     f.TotalAge.ForeColor = NormalText;
     f.PlantingYear.Caption = CurrentYearText();
     f.PlantingYear.ForeColor = NormalText;
-    ButtonsOff(f);
+    SetResultButtons(false);
     // The location's own background is left alone: pink after a refusal until it next gains
     // the focus.
     f.GridRef.Enabled = true;
@@ -134,7 +127,7 @@ void MainForm::GridStep() {
     f.TotalAge.ForeColor = NormalText;
     f.PlantingYear.Caption = CurrentYearText();
     f.PlantingYear.ForeColor = NormalText;
-    ButtonsOff(f);
+    SetResultButtons(false);
     f.MeasureDate.Enabled = true;
     m_model.SetFocus(f.MeasureDate);
 }
@@ -190,7 +183,7 @@ void MainForm::MeasureSetUp() {
     f.TotalAge.Caption = "0";
     f.TotalAge.ForeColor = NormalText;
     f.PlantingYear.ForeColor = NormalText;
-    ButtonsOff(f);
+    SetResultButtons(false);
     f.TreeCategory.Enabled = true;
     f.TreeCategory.Select(0);
     m_model.SetFocus(f.TreeCategory);
