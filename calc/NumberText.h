@@ -1,10 +1,13 @@
 #pragma once
 // Reading the number in a text, and the three forms in which the program writes numbers.
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace calc {
 
@@ -29,5 +32,17 @@ std::string ShortRealForm(float value, char decimalSeparator = '.');
 // 7 significant digits for single precision and 15 for double.
 std::string SignedNumberForm(float value);
 std::string SignedNumberForm(double value);
+// Whole numbers (line numbers, limits) keep all their digits.
+template <std::integral T> std::string SignedNumberForm(T value) {
+    char digits[1 + 3 * sizeof(T)];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+        negative = value < 0;
+    }
+    std::string out(negative ? 0 : 1, ' ');
+    out.append(digits, end);
+    return out;
+}
 
 } // namespace calc

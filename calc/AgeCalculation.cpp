@@ -1,0 +1,213 @@
+#include "calc/AgeCalculation.h"
+
+#include "calc/NumberText.h"
+
+#include <cfloat>
+#include <cmath>
+#include <optional>
+
+namespace calc {
+
+namespace {
+
+// Each single-precision step is computed in double and then stored as float: for one +, -, x
+// or / of two floats the double result rounds to exactly the float result, and a double is
+// wide enough to see when the value lies beyond float range.
+
+// The value stored in single precision; empty beyond float range (and for NaN).
+std::optional<float> ToSingle(double value) {
+    // Halfway between FLT_MAX and 2^128: anything below still rounds to FLT_MAX.
+    constexpr double OverflowFrom = 0x1.ffffffp+127;
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < OverflowFrom)) {
+        return std::nullopt;
+    }
+    if (magnitude > FLT_MAX) {
+        return value < 0 ? -FLT_MAX : FLT_MAX;
+    }
+    return static_cast<float>(value);
+}
+
+// The signed number form as the girth field shows it: without the blank before the value.
+std::string WithoutLeadingBlank(std::string text) {
+    if (!text.empty() && text.front() == ' ') {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+Result<Girth> ConvertFeetAndInches(std::string_view girthText) {
+    // "10.6" is 10 ft 6 in, not 10.6 ft.
+    std::optional<double> feetRead;
+    std::optional<double> inchesRead = 0.0;
+    const std::size_t point = girthText.find('.');
+    if (point != std::string_view::npos) {
+        feetRead = ReadNumber(girthText.substr(0, point));
+        inchesRead = ReadNumber(girthText.substr(point + 1));
+    } else {
+        feetRead = ReadNumber(girthText);
+    }
+    if (!feetRead || !inchesRead) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> feet = ToSingle(*feetRead);
+    const std::optional<float> inches = ToSingle(*inchesRead);
+    if (!feet || !inches) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> feetAsInches = ToSingle(static_cast<double>(*feet) * 12);
+    if (!feetAsInches) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> totalInches =
+        ToSingle(static_cast<double>(*feetAsInches) + static_cast<double>(*inches));
+    if (!totalInches) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> girthCm = ToSingle(static_cast<double>(*totalInches) * 2.54);
+    if (!girthCm) {
+        return Refusal::OutOfRange;
+    }
+    return Girth{*girthCm, WithoutLeadingBlank(SignedNumberForm(*feet)) + "." +
+                               WithoutLeadingBlank(SignedNumberForm(*inches))};
+}
+
+} // namespace
+
+Result<CoreFigures> CalculateCoreFigures(std::string_view cell) {
+    const std::size_t slash = cell.find('/');
+    if (slash == std::string_view::npos) {
+        return Refusal::NoCoreSlash;
+    }
+    const std::optional<double> ageRead = ReadNumber(cell.substr(0, slash));
+    const std::optional<double> widthReadMm = ReadNumber(cell.substr(slash + 1));
+    if (!ageRead || !widthReadMm) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<std::int16_t> coreAge = RoundTo16(*ageRead);
+    const std::optional<float> ringWidth = ToSingle(*widthReadMm / 10);
+    if (!coreAge || !ringWidth) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> coreRadius =
+        ToSingle(static_cast<double>(*coreAge) * static_cast<double>(*ringWidth));
+    if (!coreRadius) {
+        return Refusal::OutOfRange;
+    }
+    const double radius = *coreRadius;
+    const std::optional<std::int16_t> coreArea = RoundTo16(radius * radius * PiValue);
+    if (!coreArea) {
+        return Refusal::OutOfRange;
+    }
+    // The area inside the last ring, taken from the whole-number core area, not the exact one.
+    const std::optional<float> innerRadius = ToSingle(radius - static_cast<double>(*ringWidth));
+    if (!innerRadius) {
+        return Refusal::OutOfRange;
+    }
+    const double inner = *innerRadius;
+    const std::optional<float> innerArea = ToSingle(inner * inner * PiValue);
+    if (!innerArea) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> lastRing =
+        ToSingle(static_cast<double>(*coreArea) - static_cast<double>(*innerArea));
+    if (!lastRing) {
+        return Refusal::OutOfRange;
+    }
+    // Two decimals, halves upward; the scaling is a single-precision product.
+    const std::optional<float> scaled = ToSingle(static_cast<double>(*lastRing) * RoundingFactor);
+    if (!scaled) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> increment =
+        ToSingle(std::floor(static_cast<double>(*scaled) + 0.5) / RoundingFactor);
+    if (!increment) {
+        return Refusal::OutOfRange;
+    }
+    return CoreFigures{*coreAge, *ringWidth, *coreArea, *increment};
+}
+
+Result<Girth> ConvertGirth(std::string_view girthText, std::string_view unit) {
+    if (unit == "Feet") {
+        return ConvertFeetAndInches(girthText);
+    }
+    if (unit != "In" && unit != "Cm" && unit != "MM" && unit != "Meters") {
+        return Refusal::UnknownUnit;
+    }
+    const std::optional<double> n = ReadNumber(girthText);
+    if (!n) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> single = ToSingle(*n);
+    if (!single) {
+        return Refusal::OutOfRange;
+    }
+    std::optional<float> girthCm = single;
+    if (unit == "In") {
+        girthCm = ToSingle(static_cast<double>(*single) * 2.54);
+    } else if (unit == "MM") {
+        girthCm = ToSingle(static_cast<double>(*single) / 10);
+    } else if (unit == "Meters") {
+        girthCm = ToSingle(static_cast<double>(*single) * 100);
+    }
+    if (!girthCm) {
+        return Refusal::OutOfRange;
+    }
+    return Girth{*girthCm, WithoutLeadingBlank(SignedNumberForm(*n))};
+}
+
+Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& core) {
+    const std::optional<float> diameterQuotient =
+        ToSingle(static_cast<double>(girthCm) / static_cast<double>(PiValue));
+    if (!diameterQuotient) {
+        return Refusal::OutOfRange;
+    }
+    // Whole centimetres before anything is derived from the diameter.
+    const std::optional<std::int16_t> diameter = RoundTo16(*diameterQuotient);
+    if (!diameter) {
+        return Refusal::OutOfRange;
+    }
+    const float radius = static_cast<float>(*diameter) / 2;
+    const double radiusD = radius;
+    const std::optional<float> totalArea = ToSingle(radiusD * radiusD * PiValue);
+    if (!totalArea) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<float> basalMinusCore =
+        ToSingle(static_cast<double>(*totalArea) - static_cast<double>(core.CoreAreaSqCm));
+    if (!basalMinusCore) {
+        return Refusal::OutOfRange;
+    }
+    if (core.AnnualIncrement == 0) {
+        return Refusal::ZeroIncrement;
+    }
+    const std::optional<float> outerYears =
+        ToSingle(static_cast<double>(*basalMinusCore) / static_cast<double>(core.AnnualIncrement));
+    if (!outerYears) {
+        return Refusal::OutOfRange;
+    }
+    const std::optional<std::int16_t> outerAge = RoundTo16(*outerYears);
+    if (!outerAge) {
+        return Refusal::OutOfRange;
+    }
+    return OuterFigures{*diameter, radius, *totalArea, *basalMinusCore, *outerAge};
+}
+
+Result<std::int16_t> CalculateTotalAge(std::int16_t outerAgeYears, std::int16_t coreAgeYears,
+                                       std::int16_t declineYears) {
+    const int sum = outerAgeYears + coreAgeYears + declineYears;
+    if (sum < INT16_MIN || sum > INT16_MAX) {
+        return Refusal::OutOfRange;
+    }
+    return static_cast<std::int16_t>(sum);
+}
+
+Result<std::int16_t> CalculatePlantingYear(int currentYear, std::int16_t totalAge) {
+    const long long year = static_cast<long long>(currentYear) - totalAge;
+    if (year < INT16_MIN || year > INT16_MAX) {
+        return Refusal::OutOfRange;
+    }
+    return static_cast<std::int16_t>(year);
+}
+
+} // namespace calc
