@@ -1,0 +1,48 @@
+#pragma once
+// The data and help files the start-up and window tests run on, held in memory.
+
+#include "tests/support/ModelHarness.h"
+#include "tests/support/SampleTreesDat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace apptest {
+
+// A help file with the topics these tests reach; the titles tell which one the window shows.
+inline const std::string HelpTopics = "[1]Tree type\r\n"
+                                      "Choose the tree type.\r\n"
+                                      "[13]Compact view\r\n"
+                                      "The intermediate figures are hidden.\r\n"
+                                      "[16]About Veltrum\r\n"
+                                      "Veltrum estimates the age of a tree.\r\n"
+                                      "[18]Expanded view\r\n"
+                                      "The intermediate figures are shown.\r\n"
+                                      "[END]\r\n";
+
+// The sample data with one text replaced.
+inline std::string SampleWith(const std::string& from, const std::string& to) {
+    std::string text = testsupport::SampleTreesDat();
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The harness with the help file beside the data file.
+struct Harness : testsupport::ModelHarness {
+    explicit Harness(std::string treesDat = testsupport::SampleTreesDat())
+        : ModelHarness(std::move(treesDat)) {
+        files.files["Veltrum.TXT"] = HelpTopics;
+    }
+    // Start-up alone, before the main window's first event gives the focus to TreeType.
+    bool StartUpOnly() {
+        started = app::StartUp(form, help, files, reader);
+        return started;
+    }
+    int HelpFileReads() { return files.opens["Veltrum.TXT"]; }
+};
+
+} // namespace apptest

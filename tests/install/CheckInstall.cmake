@@ -1,0 +1,132 @@
+# Installs the build into PREFIX and checks what a desktop needs of it: the program, the
+# launcher starting it in the data folder, the metainfo, the icons and the sample data, with
+# the launcher and the metainfo passing their validators.
+
+cmake_minimum_required(VERSION 3.25)
+
+set(failures 0)
+macro(fail text)
+  message(SEND_ERROR "${text}")
+  math(EXPR failures "${failures} + 1")
+endmacro()
+
+foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
+  if(NOT ${tool} OR ${tool} MATCHES "-NOTFOUND$")
+    message(FATAL_ERROR "${tool} not found: install desktop-file-utils and appstream")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE "${PREFIX}")
+set(config_args)
+if(CONFIG)
+  set(config_args --config "${CONFIG}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                        ${config_args}
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed:\n${output}")
+endif()
+
+set(data "${PREFIX}/${DATADIR}")
+set(desktop "${data}/applications/org.veltrum.Veltrum.desktop")
+set(metainfo "${data}/metainfo/org.veltrum.Veltrum.metainfo.xml")
+set(datafolder "${data}/veltrum")
+
+set(expected
+  "${PREFIX}/${BINDIR}/veltrum"
+  "${desktop}"
+  "${metainfo}"
+  "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg")
+foreach(size 16 32 48 64 128 256)
+  list(APPEND expected "${data}/icons/hicolor/${size}x${size}/apps/org.veltrum.Veltrum.png")
+endforeach()
+foreach(file IN LISTS expected)
+  if(NOT EXISTS "${file}")
+    fail("not installed: ${file}")
+  endif()
+endforeach()
+if(EXISTS "${PREFIX}/${BINDIR}/veltrum" AND NOT IS_DIRECTORY "${PREFIX}/${BINDIR}/veltrum")
+  file(GET_RUNTIME_DEPENDENCIES EXECUTABLES "${PREFIX}/${BINDIR}/veltrum"
+       UNRESOLVED_DEPENDENCIES_VAR unresolved)
+  if(unresolved)
+    fail("the installed program needs libraries that are not found: ${unresolved}")
+  endif()
+endif()
+
+# The sample data as shipped, byte for byte.
+foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+                          "${SOURCE_DIR}/share/veltrum/${name}" "${datafolder}/${name}"
+                  RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    fail("${datafolder}/${name} is missing or differs from share/veltrum/${name}")
+  endif()
+endforeach()
+
+# Every picture that the installed Trees.dat names is installed beside it ("nc.gif": none).
+if(EXISTS "${datafolder}/Trees.dat")
+  file(STRINGS "${datafolder}/Trees.dat" lines)
+  set(in_table FALSE)
+  set(heading_seen FALSE)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "\r$" "" line "${line}")
+    if(line STREQUAL "" OR line MATCHES "^[# ]")
+      continue()
+    endif()
+    if(line MATCHES "^\\[Tree types\\]")
+      set(in_table TRUE)
+      continue()
+    endif()
+    if(in_table AND line MATCHES "^\\[")
+      break()
+    endif()
+    if(in_table)
+      if(NOT heading_seen)
+        set(heading_seen TRUE)
+        continue()
+      endif()
+      string(REGEX REPLACE "^.*," "" picture "${line}")
+      if(NOT picture STREQUAL "nc.gif" AND NOT EXISTS "${datafolder}/${picture}")
+        fail("Trees.dat names ${picture}, which is not installed in ${datafolder}")
+      endif()
+    endif()
+  endforeach()
+endif()
+
+# The launcher starts the installed program in the installed data folder.
+if(EXISTS "${desktop}")
+  file(STRINGS "${desktop}" entry)
+  foreach(want "Path=${datafolder}" "Exec=veltrum" "Icon=org.veltrum.Veltrum")
+    if(NOT want IN_LIST entry)
+      fail("${desktop} lacks the line ${want}")
+    endif()
+  endforeach()
+  if(entry MATCHES "@")
+    fail("${desktop} has an unreplaced placeholder")
+  endif()
+  execute_process(COMMAND "${DESKTOP_FILE_VALIDATE}" "${desktop}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    fail("desktop-file-validate ${desktop}:\n${output}")
+  endif()
+endif()
+
+if(EXISTS "${metainfo}")
+  execute_process(COMMAND "${APPSTREAMCLI}" validate --no-net "${metainfo}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    fail("appstreamcli validate ${metainfo}:\n${output}")
+  endif()
+  # The metainfo, the launcher and the icons found together, as a software centre finds them.
+  execute_process(COMMAND "${APPSTREAMCLI}" validate-tree --no-net "${PREFIX}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    fail("appstreamcli validate-tree ${PREFIX}:\n${output}")
+  endif()
+endif()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} problem(s) in the installed tree under ${PREFIX}")
+endif()
+message(STATUS "installed tree under ${PREFIX} is complete and valid")
