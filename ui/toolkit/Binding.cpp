@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,11 +17,16 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
 namespace {
+
+// How long the platform may take to deliver an activation the binding asked for.
+constexpr qint64 ActivationMs = 500;
 
 int Px(int twips) {
     return twips / TwipsPerPixel;
@@ -46,12 +52,14 @@ QColor ToQColor(ui::Colour c) {
     return QColor(ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c));
 }
 
-void SetRole(QPalette& p, QPalette::ColorRole role, ui::Colour c, const QPalette& standard) {
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        // Closed fields keep their colours, so a message stays readable on grey.
-        p.setColor(group, role,
-                   ui::IsToolkitDefault(c) ? standard.color(QPalette::Active, role) : ToQColor(c));
-    }
+// The toolkit's default leaves the role as the style has it. A closed field keeps its colours
+// in the disabled group too, so a message stays readable on grey.
+void SetRole(QPalette& p, QPalette::ColorRole role, ui::Colour c, bool alsoDisabled) {
+    if (ui::IsToolkitDefault(c))
+        return;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        if (group != QPalette::Disabled || alsoDisabled)
+            p.setColor(group, role, ToQColor(c));
 }
 
 QFont ToQFont(const ui::Font& f) {
@@ -69,6 +77,24 @@ Qt::WindowFlags FixedBorderFlags(const ui::Window& w) {
     if (w.minimiseButton)
         flags |= Qt::WindowMinimizeButtonHint;
     return flags;
+}
+
+// The character code a key press gives the model: Enter, or a printable ASCII character typed
+// without Ctrl, Alt or Meta; 0 for any other key.
+int KeyCode(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
+        return ui::KeyEnter;
+    const QString text = key.text();
+    if (text.size() == 1 && text.at(0).unicode() >= 32 && text.at(0).unicode() < 127)
+        return text.at(0).unicode();
+    return 0;
+}
+
+bool TakesClicks(ui::ControlKind kind) {
+    return kind == ui::ControlKind::Label || kind == ui::ControlKind::PictureBox ||
+           kind == ui::ControlKind::TextBox;
 }
 
 } // namespace
@@ -95,18 +121,12 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     auto* about = new QWidget(m_main, FixedBorderFlags(model.AboutVeltrum));
     BuildWindow(model.AboutVeltrum, about, about);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (m_applying || !now)
-            return;
-        if (ui::Control* c = ControlOf(now)) {
-            m_model.UserFocus(*c);
-            AfterEvent();
-        }
-    });
     Sync();
 }
 
 Binding::~Binding() {
+    // Widgets going away move the focus; none of that is the user's doing.
+    m_applying = true;
     delete m_main;
 }
 
@@ -114,16 +134,22 @@ template <class W> void Binding::BuildWindow(W& window, QWidget* top, QWidget* c
     top->setObjectName(Q(window.name));
     top->move(Px(window.left), Px(window.top));
     top->installEventFilter(this);
-    m_windows.push_back({&window, top, client, -1, false, true, {}});
+    WindowPair& pair = m_windows.emplace_back();
+    pair.window = &window;
+    pair.widget = top;
+    pair.client = client;
     std::vector<std::pair<int, QWidget*>> tabOrder;
     window.ForEachControl([&](ui::Control& c) {
         QWidget* w = MakeWidget(c, client);
-        m_byControl[&c] = m_pairs.size();
-        m_byWidget[w] = m_pairs.size();
+        const std::size_t index = m_pairs.size();
+        m_byControl[&c] = index;
+        m_byWidget[w] = index;
         m_pairs.push_back({&c, w, {}});
-        Connect(m_pairs.back());
+        Connect(index);
         if (c.TakesFocus())
             tabOrder.emplace_back(c.tabIndex, w);
+        if (c.kind == ui::ControlKind::CommandButton && static_cast<ui::CommandButton&>(c).cancel)
+            pair.cancel = &static_cast<ui::CommandButton&>(c);
     });
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -145,11 +171,12 @@ void Binding::BuildMenus() {
                 if (m_applying)
                     return;
                 m_model.UserMenu(item);
-                AfterEvent();
+                Sync();
             });
         }
         action->setObjectName(Q(item.name));
         m_actions[&item] = action;
+        m_appliedMenus[&item] = {item.Caption, true, true};
     });
 }
 
@@ -194,10 +221,13 @@ QWidget* Binding::MakeWidget(ui::Control& c, QWidget* parent) {
         w = label;
         break;
     }
-    case ui::ControlKind::CommandButton:
-        w = new QPushButton(parent);
-        static_cast<QPushButton*>(w)->setAutoDefault(false);
+    case ui::ControlKind::CommandButton: {
+        auto* button = new QPushButton(parent);
+        // Enter presses the button that has the focus, as Space does.
+        button->setAutoDefault(true);
+        w = button;
         break;
+    }
     case ui::ControlKind::PictureBox: {
         auto* picture = new QLabel(parent);
         picture->setAutoFillBackground(true);
@@ -215,30 +245,31 @@ QWidget* Binding::MakeWidget(ui::Control& c, QWidget* parent) {
     if (!c.accessibleDescription.empty())
         w->setAccessibleDescription(Q(c.accessibleDescription));
     w->installEventFilter(this);
+    // Lists and multi-line boxes get their mouse events on the viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        area->viewport()->installEventFilter(this);
     return w;
 }
 
-void Binding::Connect(Pair& pair) {
-    ui::Control* c = pair.control;
-    const std::size_t index = m_byControl[c];
-    if (auto* edit = qobject_cast<QLineEdit*>(pair.widget)) {
+void Binding::Connect(std::size_t index) {
+    QWidget* widget = m_pairs[index].widget;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
             if (m_applying)
                 return;
             Pair& p = m_pairs[index];
-            static_cast<ui::TextBox*>(p.control)->Text = text.toStdString();
             p.applied.text = text.toStdString();
+            static_cast<ui::TextBox*>(p.control)->Text = p.applied.text;
         });
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(pair.widget)) {
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         connect(plain, &QPlainTextEdit::textChanged, this, [this, index, plain] {
             if (m_applying)
                 return;
             Pair& p = m_pairs[index];
-            const std::string text = FromWidgetText(plain->toPlainText());
-            static_cast<ui::TextBox*>(p.control)->Text = text;
-            p.applied.text = text;
+            p.applied.text = FromWidgetText(plain->toPlainText());
+            static_cast<ui::TextBox*>(p.control)->Text = p.applied.text;
         });
-    } else if (auto* list = qobject_cast<QListWidget*>(pair.widget)) {
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         connect(list, &QListWidget::currentRowChanged, this, [this, index](int row) {
             if (m_applying)
                 return;
@@ -251,23 +282,37 @@ void Binding::Connect(Pair& pair) {
             if (m_applying)
                 return;
             m_model.UserDblClick(*m_pairs[index].control);
-            AfterEvent();
+            Sync();
         });
-    } else if (auto* button = qobject_cast<QPushButton*>(pair.widget)) {
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
         connect(button, &QPushButton::clicked, this, [this, index] {
             if (m_applying)
                 return;
             m_model.UserClick(*m_pairs[index].control);
-            AfterEvent();
+            Sync();
         });
     }
 }
 
-ui::Control* Binding::ControlOf(const QObject* widget) {
-    for (const QObject* o = widget; o; o = o->parent()) {
+Binding::Pair* Binding::PairOf(const QObject* widget) {
+    // A viewport stands for its list or text box.
+    for (const QObject* o = widget;
+         o && !(o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()); o = o->parent()) {
         if (auto it = m_byWidget.find(o); it != m_byWidget.end())
-            return m_pairs[it->second].control;
+            return &m_pairs[it->second];
     }
+    return nullptr;
+}
+
+Binding::WindowPair& Binding::WindowPairOf(ui::WindowId id) {
+    return *std::find_if(m_windows.begin(), m_windows.end(),
+                         [id](const WindowPair& w) { return w.window->id == id; });
+}
+
+Binding::WindowPair* Binding::WindowPairOf(const QObject* widget) {
+    for (WindowPair& w : m_windows)
+        if (w.widget == widget)
+            return &w;
     return nullptr;
 }
 
@@ -291,69 +336,113 @@ QAction* Binding::ActionOf(const ui::MenuItem& item) const {
 bool Binding::eventFilter(QObject* watched, QEvent* event) {
     if (m_applying)
         return false;
-    if (event->type() == QEvent::Close) {
-        for (WindowPair& w : m_windows) {
-            if (w.widget == watched) {
-                event->ignore();
-                m_model.UserClose(*w.window);
-                AfterEvent();
-                return true;
-            }
-        }
-        return false;
-    }
-    auto it = m_byWidget.find(watched);
-    if (it == m_byWidget.end())
-        return false;
-    ui::Control& c = *m_pairs[it->second].control;
-
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1) {
-            m_model.UserContextHelp();
+    if (WindowPair* w = WindowPairOf(watched)) {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            m_model.UserClose(*w->window);
+            Sync();
             return true;
         }
-        if (key->key() == Qt::Key_Escape && c.owner == ui::WindowId::AboutVeltrum &&
-            m_model.AboutVeltrum.Ok.cancel) {
-            m_model.UserClick(m_model.AboutVeltrum.Ok);
-            AfterEvent();
-            return true;
-        }
-        int code = 0;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-            code = ui::KeyEnter;
-        else if (key->text().size() == 1 && key->text().at(0).unicode() >= 32 &&
-                 key->text().at(0).unicode() < 127)
-            code = key->text().at(0).unicode();
-        if (code == 0)
-            return false;
-        const int sent = code;
-        m_model.UserKeyPress(c, code);
-        AfterEvent();
-        const bool isList = c.kind == ui::ControlKind::ListBox;
-        if (code == sent)
-            // A list has run its step for Enter and Space; a text box takes the key as typed.
-            return isList && (code == ui::KeyEnter || code == ui::KeySpace);
-        if (code != 0)
-            if (auto* edit = qobject_cast<QLineEdit*>(watched))
-                edit->insert(QString(QChar(code)));
-        return true;
+        if (event->type() == QEvent::KeyPress)
+            return KeyPress(watched, nullptr, w->window->id, *static_cast<QKeyEvent*>(event));
+        return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
+    Pair* p = PairOf(watched);
+    if (!p)
+        return false;
+    ui::Control& c = *p->control;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (watched == p->widget)
+            FocusIn(c, static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    case QEvent::KeyPress:
+        return KeyPress(watched, &c, c.owner, *static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonDblClick:
+        p->inDoubleClick = true;
+        return false;
+    case QEvent::MouseButtonRelease: {
+        const bool endsDoubleClick = std::exchange(p->inDoubleClick, false);
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* w = static_cast<QWidget*>(watched);
-        if (mouse->button() == Qt::LeftButton && w->rect().contains(mouse->position().toPoint()) &&
-            (c.kind == ui::ControlKind::Label || c.kind == ui::ControlKind::PictureBox ||
-             c.kind == ui::ControlKind::TextBox)) {
+        if (!endsDoubleClick && TakesClicks(c.kind) && mouse->button() == Qt::LeftButton &&
+            w->rect().contains(mouse->position().toPoint())) {
             m_model.UserClick(c);
-            AfterEvent();
+            Sync();
         }
+        return false;
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
-void Binding::AfterEvent() {
+void Binding::ExpectActive(ui::WindowId id) {
+    m_expectedActive = id;
+    m_expectedSince.start();
+}
+
+void Binding::Activate(ui::WindowId id) {
+    QWidget* top = WindowWidget(id);
+    if (!top->isVisible() || QApplication::activeWindow() == top)
+        return;
+    ExpectActive(id);
+    top->raise();
+    top->activateWindow();
+}
+
+// Activations arrive late, and the offscreen platform and some compositors activate every window
+// shown, even one shown without activation. A focus-in that an activation brings into another
+// window than the expected one, while that one is on its way, is stale: the model does not
+// follow it, and the expected window is asked for again.
+void Binding::FocusIn(ui::Control& control, Qt::FocusReason reason) {
+    if (m_expectedSince.isValid()) {
+        const bool byActivation =
+            reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (control.owner == m_expectedActive || m_expectedSince.elapsed() >= ActivationMs) {
+            m_expectedSince.invalidate();
+        } else if (byActivation) {
+            Activate(m_expectedActive);
+            return;
+        }
+    }
+    m_model.UserFocus(control);
     Sync();
+}
+
+bool Binding::KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key) {
+    if (key.key() == Qt::Key_F1) {
+        m_model.UserContextHelp();
+        Sync();
+        return true;
+    }
+    if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) {
+        ui::CommandButton* cancel = WindowPairOf(owner).cancel;
+        if (!cancel)
+            return false;
+        m_model.UserClick(*cancel);
+        Sync();
+        return true;
+    }
+    int code = control ? KeyCode(key) : 0;
+    if (code == 0)
+        return false;
+    const int sent = code;
+    m_model.UserKeyPress(*control, code);
+    Sync();
+    if (code == sent)
+        // A list has run its step for Enter and Space; other keys go on as typed.
+        return control->kind == ui::ControlKind::ListBox &&
+               (code == ui::KeyEnter || code == ui::KeySpace);
+    // The handler replaced the key: a text box receives the replacement, 0 swallows it.
+    if (code != 0) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched))
+            edit->insert(QString(QChar(code)));
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
+            plain->insertPlainText(code == ui::KeyEnter ? QStringLiteral("\n")
+                                                        : QString(QChar(code)));
+    }
+    return true;
 }
 
 void Binding::Apply(Pair& pair) {
@@ -364,22 +453,22 @@ void Binding::Apply(Pair& pair) {
     a.valid = true;
 
     if (first || a.back != c.BackColor || a.fore != c.ForeColor) {
-        const QPalette standard = QApplication::palette(w);
-        QPalette p = standard;
+        QPalette p = QApplication::palette(w);
         switch (c.kind) {
         case ui::ControlKind::Label:
         case ui::ControlKind::PictureBox:
-            SetRole(p, QPalette::Window, c.BackColor, standard);
-            SetRole(p, QPalette::WindowText, c.ForeColor, standard);
+            SetRole(p, QPalette::Window, c.BackColor, true);
+            SetRole(p, QPalette::WindowText, c.ForeColor, true);
             break;
         case ui::ControlKind::CommandButton:
-            SetRole(p, QPalette::Button, c.BackColor, standard);
-            SetRole(p, QPalette::ButtonText, c.ForeColor, standard);
+            // A closed button looks closed.
+            SetRole(p, QPalette::Button, c.BackColor, false);
+            SetRole(p, QPalette::ButtonText, c.ForeColor, false);
             break;
         case ui::ControlKind::ListBox:
         case ui::ControlKind::TextBox:
-            SetRole(p, QPalette::Base, c.BackColor, standard);
-            SetRole(p, QPalette::Text, c.ForeColor, standard);
+            SetRole(p, QPalette::Base, c.BackColor, true);
+            SetRole(p, QPalette::Text, c.ForeColor, true);
             break;
         }
         w->setPalette(p);
@@ -472,7 +561,7 @@ void Binding::ApplyWindow(WindowPair& pair) {
     }
     if (pair.height != w.Height) {
         const bool main = w.id == ui::WindowId::Form1;
-        const int width = Px(w.width - 60);
+        const int width = Px(w.width - BorderTwips);
         const int clientHeight = Px(w.Height - (main ? MainWindowFrameTwips : DialogFrameTwips));
         if (main) {
             pair.client->setFixedSize(width, clientHeight);
@@ -487,6 +576,8 @@ void Binding::ApplyWindow(WindowPair& pair) {
         pair.enabled = w.Enabled;
     }
     if (pair.shown != w.shown) {
+        if (w.shown && m_model.ActiveWindow() != w.id)
+            ExpectActive(m_model.ActiveWindow());
         pair.widget->setVisible(w.shown);
         pair.shown = w.shown;
     }
@@ -494,19 +585,15 @@ void Binding::ApplyWindow(WindowPair& pair) {
 
 void Binding::ApplyFocus() {
     const ui::WindowId active = m_model.ActiveWindow();
-    ui::Control* focus = m_model.Focused();
     if (active != m_lastActive) {
-        if (QWidget* top = WindowWidget(active); top && top->isVisible()) {
-            top->raise();
-            top->activateWindow();
-        }
         m_lastActive = active;
+        Activate(active);
     }
-    if (focus && focus != m_lastFocus) {
-        if (QWidget* w = WidgetOf(*focus); w && w->isEnabled())
+    QWidget* top = WindowWidget(active);
+    // Compared with the window's own focus child, which Qt also moves when a widget closes.
+    if (ui::Control* focus = m_model.Focused())
+        if (QWidget* w = WidgetOf(*focus); w->isEnabled() && top->focusWidget() != w)
             w->setFocus(Qt::OtherFocusReason);
-    }
-    m_lastFocus = focus;
 }
 
 void Binding::Sync() {
@@ -514,10 +601,14 @@ void Binding::Sync() {
     for (Pair& p : m_pairs)
         Apply(p);
     m_model.Form1.ForEachMenuItem([this](ui::MenuItem& item) {
-        QAction* a = m_actions[&item];
-        a->setText(Q(item.Caption));
-        a->setEnabled(item.Enabled);
-        a->setVisible(item.Visible);
+        AppliedMenu& a = m_appliedMenus[&item];
+        QAction* action = m_actions[&item];
+        if (a.caption != item.Caption)
+            action->setText(Q(a.caption = item.Caption));
+        if (a.enabled != item.Enabled)
+            action->setEnabled(a.enabled = item.Enabled);
+        if (a.visible != item.Visible)
+            action->setVisible(a.visible = item.Visible);
     });
     for (WindowPair& w : m_windows)
         ApplyWindow(w);

@@ -8,6 +8,7 @@
 
 #include "ui/WindowModel.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMainWindow;
 class QWidget;
 
@@ -27,6 +29,8 @@ inline constexpr int TwipsPerPixel = 15;
 inline constexpr int MainWindowFrameTwips = 750;
 // The same for the help window and the About box, which have no menu bar.
 inline constexpr int DialogFrameTwips = 150;
+// A window's width includes its two borders.
+inline constexpr int BorderTwips = 60;
 
 // The window font names the design used, and the installed family that stands in for them.
 void SubstituteDesignFonts();
@@ -37,7 +41,8 @@ public:
     explicit Binding(ui::WindowModel& model);
     ~Binding() override;
 
-    // Applies the whole model to the widgets; ends the event loop once the program has ended.
+    // Applies the model to the widgets, touching only what changed since the last sync; ends
+    // the event loop once the program has ended.
     void Sync();
 
     QWidget* WidgetOf(const ui::Control& control) const;
@@ -65,15 +70,24 @@ private:
         ui::Control* control;
         QWidget* widget;
         Applied applied;
+        // The release that ends a double-click is not a click.
+        bool inDoubleClick = false;
     };
     struct WindowPair {
-        ui::Window* window;
-        QWidget* widget;
-        QWidget* client;
+        ui::Window* window = nullptr;
+        QWidget* widget = nullptr;
+        QWidget* client = nullptr;
+        // Pressed by the Escape key anywhere in the window.
+        ui::CommandButton* cancel = nullptr;
         int height = -1;
         bool shown = false;
         bool enabled = true;
         std::string caption;
+    };
+    struct AppliedMenu {
+        std::string caption;
+        bool enabled = true;
+        bool visible = true;
     };
 
     ui::WindowModel& m_model;
@@ -82,20 +96,29 @@ private:
     std::unordered_map<const QObject*, std::size_t> m_byWidget;
     std::vector<WindowPair> m_windows;
     std::unordered_map<const ui::MenuItem*, QAction*> m_actions;
+    std::unordered_map<const ui::MenuItem*, AppliedMenu> m_appliedMenus;
     QMainWindow* m_main = nullptr;
     bool m_applying = false;
     ui::WindowId m_lastActive = ui::WindowId::Form1;
-    ui::Control* m_lastFocus = nullptr;
+    // The window that is to be active, for a moment after the binding asked for it or showed
+    // another window without activating it; see FocusIn.
+    ui::WindowId m_expectedActive = ui::WindowId::Form1;
+    QElapsedTimer m_expectedSince;
 
     template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
     void BuildMenus();
     QWidget* MakeWidget(ui::Control& control, QWidget* parent);
-    void Connect(Pair& pair);
+    void Connect(std::size_t index);
     void Apply(Pair& pair);
     void ApplyWindow(WindowPair& pair);
     void ApplyFocus();
-    ui::Control* ControlOf(const QObject* widget);
-    void AfterEvent();
+    Pair* PairOf(const QObject* widget);
+    WindowPair& WindowPairOf(ui::WindowId id);
+    WindowPair* WindowPairOf(const QObject* widget);
+    void ExpectActive(ui::WindowId id);
+    void Activate(ui::WindowId id);
+    void FocusIn(ui::Control& control, Qt::FocusReason reason);
+    bool KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key);
 };
 
 } // namespace toolkit

@@ -1,0 +1,111 @@
+#pragma once
+// The whole program on the window model with fakes, bound to real widgets on screen. The
+// fixture fails, rather than hangs, when a modal dialog opens: nobody is there to close it.
+
+#include "tests/support/ModelHarness.h"
+#include "ui/toolkit/Binding.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace toolkittest {
+
+class BindingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_modalGuard.setInterval(50);
+        QObject::connect(&m_modalGuard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "An unexpected modal dialog opened: \""
+                              << modal->windowTitle().toStdString() << "\"";
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+        });
+        m_modalGuard.start();
+
+        ASSERT_TRUE(h.Start());
+        binding = std::make_unique<toolkit::Binding>(h.model);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+    }
+    void TearDown() override { binding.reset(); }
+
+    QMainWindow* Main() const {
+        return qobject_cast<QMainWindow*>(binding->WindowWidget(ui::WindowId::Form1));
+    }
+    QWidget* Window(ui::WindowId id) const { return binding->WindowWidget(id); }
+
+    template <class T = QWidget> T* W(const ui::Control& c) const {
+        T* w = qobject_cast<T*>(binding->WidgetOf(c));
+        EXPECT_NE(w, nullptr) << c.name;
+        return w;
+    }
+
+    // Lets queued window-system events (activation, focus moves) arrive.
+    static void Settle() { QTest::qWait(30); }
+
+    static std::string FocusName() {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName().toStdString() : "(none)";
+    }
+
+    // A key as the user presses it: into whichever widget has the keyboard focus.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClick(w, key, modifiers);
+    }
+    static void Type(const char* text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier); // replaces the whole text
+        QTest::keyClicks(w, QString::fromLatin1(text));
+    }
+
+    // A person's double-click: press, release, double-click, release.
+    static void DoubleClick(QWidget* w, QPoint at) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+    }
+    void DoubleClickItem(const ui::ListBox& list, int row) {
+        auto* l = W<QListWidget>(list);
+        DoubleClick(l->viewport(), l->visualItemRect(l->item(row)).center());
+    }
+
+    // Counts the runs of a control's GotFocus, keeping what it does.
+    int& CountGotFocus(const ui::Control& c) {
+        auto counter = std::make_shared<int>(0);
+        m_counters.push_back(counter);
+        std::function<void()>& handler = h.model.On(c).GotFocus;
+        handler = [counter, inner = handler] {
+            ++*counter;
+            if (inner)
+                inner();
+        };
+        return *counter;
+    }
+
+    testsupport::ModelHarness h;
+    ui::Form1Window& f = h.f;
+    std::unique_ptr<toolkit::Binding> binding;
+
+private:
+    QTimer m_modalGuard;
+    std::vector<std::shared_ptr<int>> m_counters;
+};
+
+} // namespace toolkittest
