@@ -1,0 +1,11 @@
+// fuzz_help_lookup: every input libFuzzer makes goes through the checks of Properties.h.
+
+#include "fuzz/Properties.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::AbortOnFinding(fuzz::CheckHelpLookup(fuzz::AsBytes(data, size)), "fuzz_help_lookup");
+    return 0;
+}

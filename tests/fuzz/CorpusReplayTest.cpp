@@ -1,0 +1,157 @@
+// Every file of the fuzz corpus goes through the property checks of its fuzz target, and the
+// checks themselves find the faults they are written for.
+
+#include "fuzz/Properties.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+namespace {
+
+struct TargetRow {
+    const char* name;
+    const char* folder; // under fuzz/corpus, named after the fuzz target
+    std::string (*check)(std::string_view bytes);
+};
+
+class CorpusReplay : public ::testing::TestWithParam<TargetRow> {};
+
+std::vector<std::filesystem::path> CorpusFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_P(CorpusReplay, EveryFileKeepsTheProperties) {
+    const TargetRow& row = GetParam();
+    const std::vector<std::filesystem::path> files =
+        CorpusFiles(std::filesystem::path(VELTRUM_FUZZ_CORPUS_DIR) / row.folder);
+    ASSERT_FALSE(files.empty()) << "no corpus for " << row.folder;
+    for (const std::filesystem::path& file : files) {
+        EXPECT_EQ(row.check(Contents(file)), "") << file.filename();
+    }
+}
+
+const TargetRow TargetRows[] = {
+    {"SpeciesLoader", "fuzz_species_loader", &CheckSpeciesLoader},
+    {"HelpLookup", "fuzz_help_lookup", &CheckHelpLookup},
+    {"Numbers", "fuzz_numbers", &CheckNumbers},
+    {"AgeCalculation", "fuzz_age_calculation", &CheckAgeCalculation},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(TargetRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The checks must not pass everything: each of these breaks one property.
+
+data::SpeciesData TwoByOne() {
+    data::SpeciesData s;
+    s.CategoryCount = 1;
+    s.CategoryNames = {"Open grown"};
+    s.TreeTypeCount = 2;
+    s.TreeTypeNames = {"Oak", "Yew"};
+    s.SpeciesNames = {"Quercus robur", "Taxus baccata"};
+    s.PictureFiles = {"oak.gif", "nc.gif"};
+    s.CoreCells = {{"80/2.5"}, {"0/0"}};
+    s.DateDelimiters = "/";
+    s.DefaultLocation = "Park";
+    s.DefaultGridRef = "SU";
+    s.DefaultDate = "Today";
+    s.DefaultNotes = "Notes";
+    s.DisplaySetting = "less";
+    s.HelpSetting = "OFF";
+    return s;
+}
+
+TEST(PropertyChecks, PassASoundSpeciesData) {
+    EXPECT_EQ(CheckSpeciesResult(TwoByOne(), "", 1), "");
+}
+
+TEST(PropertyChecks, FindAnInconsistentSpeciesData) {
+    data::SpeciesData shortRow = TwoByOne();
+    shortRow.CoreCells[1].clear();
+    EXPECT_NE(CheckSpeciesResult(shortRow, "", 1), "");
+
+    data::SpeciesData overCapacity = TwoByOne();
+    overCapacity.CategoryCount = 11;
+    overCapacity.CategoryNames.resize(11, "More");
+    for (auto& row : overCapacity.CoreCells) {
+        row.resize(11, "0/0");
+    }
+    EXPECT_NE(CheckSpeciesResult(overCapacity, "", 1), "");
+
+    data::SpeciesData commaInName = TwoByOne();
+    commaInName.TreeTypeNames[0] = "Oak,Quercus";
+    EXPECT_NE(CheckSpeciesResult(commaInName, "", 1), "");
+
+    EXPECT_NE(CheckSpeciesResult(TwoByOne(), "", 0), "") << "display setting never applied";
+}
+
+TEST(PropertyChecks, FindAFaultReportBeyondTheFile) {
+    const std::string threeLines = "a\r\nb\r\nc\r\n";
+    auto fault = [](std::int16_t section, float line) {
+        return data::DataFileError{section, line, data::DataFileErrorMessage(section, line)};
+    };
+    EXPECT_EQ(CheckSpeciesResult(fault(2, 3), threeLines, 0), "");
+    EXPECT_NE(CheckSpeciesResult(fault(2, 4), threeLines, 0), "");
+    EXPECT_NE(CheckSpeciesResult(fault(11, 3), threeLines, 0), "");
+    EXPECT_NE(CheckSpeciesResult(fault(0, 3), threeLines, 0), "");
+    EXPECT_NE(CheckSpeciesResult(data::DataFileError{2, 3, "wrong"}, threeLines, 0), "");
+}
+
+struct ShortRealRow {
+    const char* name;
+    float value;
+    const char* written;
+    bool holds;
+};
+
+class ShortRealCheck : public ::testing::TestWithParam<ShortRealRow> {};
+
+TEST_P(ShortRealCheck, JudgesTheWrittenText) {
+    const ShortRealRow& row = GetParam();
+    EXPECT_EQ(CheckShortRealForm(row.value, row.written).empty(), row.holds)
+        << CheckShortRealForm(row.value, row.written);
+}
+
+const ShortRealRow ShortRealRows[] = {
+    {"Tenth", 0.1F, "0.1", true},
+    {"TenthWithoutZero", 0.1F, ".1", false},
+    {"TenthWrong", 0.1F, "0.2", false},
+    {"TrailingZero", 0.5F, "0.50", false},
+    {"EightDigits", 1234.5678F, "1234.5678", false},
+    {"SevenDigits", 1234.5678F, "1234.568", true},
+    {"Exponent", 1e20F, "1E+20", true},
+    {"NegativeWithoutSign", -2.0F, "2", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, ShortRealCheck, ::testing::ValuesIn(ShortRealRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PropertyChecks, CountPhysicalLinesAsTheReaderDoes) {
+    EXPECT_EQ(PhysicalLines(""), 0U);
+    EXPECT_EQ(PhysicalLines("a"), 1U);
+    EXPECT_EQ(PhysicalLines("a\r\n"), 1U);
+    EXPECT_EQ(PhysicalLines("a\r\nb"), 2U);
+    EXPECT_EQ(PhysicalLines("\n\n"), 2U);
+}
+
+} // namespace
+} // namespace fuzz

@@ -1,0 +1,103 @@
+// The picture files are the user's: whatever they hold, Qt's reader gives a picture or nothing,
+// and nothing is what the tree-type step shows as an empty picture box.
+
+#include "ui/toolkit/QtPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace robustness {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SamplePicture() {
+    std::ifstream in(fs::path(VELTRUM_SAMPLE_DIR) / "oak.png", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+enum class Made { Nothing, Folder, Text, SampleStart };
+
+struct PictureRow {
+    const char* name;
+    Made made;
+    const char* text;        // for Made::Text
+    std::size_t sampleBytes; // for Made::SampleStart: the first bytes of a sound picture
+    bool loads;
+};
+
+void PrintTo(const PictureRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class PictureFile : public ::testing::TestWithParam<PictureRow> {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrum-pictures-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    fs::path m_folder;
+};
+
+TEST_P(PictureFile, LoadsOrGivesNothing) {
+    const PictureRow& row = GetParam();
+    const fs::path path = m_folder / "tree.png";
+    switch (row.made) {
+    case Made::Nothing:
+        break;
+    case Made::Folder:
+        fs::create_directory(path);
+        break;
+    case Made::Text:
+        std::ofstream(path, std::ios::binary) << row.text;
+        break;
+    case Made::SampleStart:
+        std::ofstream(path, std::ios::binary) << SamplePicture().substr(0, row.sampleBytes);
+        break;
+    }
+
+    toolkit::QtImageLoader loader;
+    const std::shared_ptr<const ui::Image> image = loader.Load(path.string());
+    EXPECT_EQ(image != nullptr, row.loads);
+    if (image) {
+        EXPECT_EQ(image->WidthPixels(), 97);
+        EXPECT_EQ(image->HeightPixels(), 137);
+    }
+}
+
+const PictureRow PictureRows[] = {
+    {"SoundPicture", Made::SampleStart, nullptr, std::string::npos, true},
+    {"Missing", Made::Nothing, nullptr, 0, false},
+    {"Folder", Made::Folder, nullptr, 0, false},
+    {"Empty", Made::Text, "", 0, false},
+    {"TextNamedPng", Made::Text, "not a picture\r\n", 0, false},
+    {"SignatureOnly", Made::SampleStart, nullptr, 8, false},
+    {"HeaderWithoutPixels", Made::SampleStart, nullptr, 40, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PictureFile, ::testing::ValuesIn(PictureRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace robustness
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
