@@ -20,22 +20,22 @@ inline constexpr std::int16_t RoundingFactor = 100;
 
 struct CoreFigures {
     std::int16_t CoreAgeYears = 0;
-    float RingWidthCm = 0;        // mean ring width over the core, cm
+    float RingWidthCm = 0; // mean ring width over the core, cm
     std::int16_t CoreAreaSqCm = 0;
-    float AnnualIncrement = 0;    // area of the core's last ring (CAI), sq cm, two decimals
+    float AnnualIncrement = 0; // area of the core's last ring (CAI), sq cm, two decimals
 };
 
 struct OuterFigures {
-    std::int16_t DiameterCm = 0;  // whole centimetres
+    std::int16_t DiameterCm = 0; // whole centimetres
     float RadiusCm = 0;
-    float TotalAreaSqCm = 0;      // basal area of the stem
+    float TotalAreaSqCm = 0; // basal area of the stem
     float BasalMinusCoreSqCm = 0;
     std::int16_t OuterAgeYears = 0; // negative when the stem is smaller than the core
 };
 
 struct Girth {
     float GirthCm = 0;
-    std::string DisplayText;      // the entry normalised, e.g. "10.6" (10 ft 6 in) or "300.5"
+    std::string DisplayText; // the entry normalised, e.g. "10.6" (10 ft 6 in) or "300.5"
 };
 
 // cell: core age, "/", mean ring width in mm, e.g. "80/2.5".

@@ -17,22 +17,22 @@ inline constexpr const char* NoDataCell = "0/0";
 
 struct SpeciesData {
     std::int16_t CategoryCount = 0;
-    std::int16_t DefaultCategory = 0;           // 1-based; 0 when the header has no comma
-    std::vector<std::string> CategoryNames;     // [0] is category 1
+    std::int16_t DefaultCategory = 0;       // 1-based; 0 when the header has no comma
+    std::vector<std::string> CategoryNames; // [0] is category 1
     std::int16_t TreeTypeCount = 0;
-    std::int16_t DefaultTreeType = 0;           // 1-based
-    std::vector<std::string> TreeTypeNames;     // [0] is tree type 1
+    std::int16_t DefaultTreeType = 0;       // 1-based
+    std::vector<std::string> TreeTypeNames; // [0] is tree type 1
     std::vector<std::string> SpeciesNames;
     std::vector<std::string> PictureFiles;
     std::vector<std::vector<std::string>> CoreCells; // [tree type - 1][category - 1], "age/width"
-    std::string DateDelimiters;                 // each character is one accepted delimiter
+    std::string DateDelimiters;                      // each character is one accepted delimiter
     std::string DefaultLocation;
     std::string DefaultGridRef;
     std::string DefaultDate;
-    std::int16_t DefaultUnit = 0;               // 0-based position in the unit names
+    std::int16_t DefaultUnit = 0; // 0-based position in the unit names
     std::string DefaultNotes;
-    std::string DisplaySetting;                 // "more" or "less", any letter case
-    std::string HelpSetting;                    // "ON" or "OFF", any letter case
+    std::string DisplaySetting; // "more" or "less", any letter case
+    std::string HelpSetting;    // "ON" or "OFF", any letter case
 };
 
 } // namespace data

@@ -19,7 +19,7 @@ inline constexpr const char* DataFileErrorTitle = "Critical error in Trees.dat a
 struct DataFileError {
     std::int16_t ErrorSection = 1;
     float LineCount = 0;
-    std::string Message;  // the whole text of the critical box
+    std::string Message; // the whole text of the critical box
 };
 
 // Called with the display setting the moment it has been read, before the help section.

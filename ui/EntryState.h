@@ -12,7 +12,7 @@ struct EntryState {
     std::int16_t SelectedTreeType = 0; // 1-based
     std::int16_t SelectedCategory = 0; // 1-based
     calc::CoreFigures CoreFigures;
-    std::string SelectedUnit;          // one of UnitNames
+    std::string SelectedUnit; // one of UnitNames
     float GirthCm = 0;
     calc::OuterFigures OuterFigures;
     std::int16_t DeclineYearsValue = 0;

@@ -107,9 +107,7 @@ struct FakePlatform {
     FakeBeeper beeper;
     FakeMessageBoxes messageBoxes;
     FakeHelpViewer helpViewer;
-    ui::Platform Get() {
-        return {&clock, &locale, &images, &beeper, &messageBoxes, &helpViewer};
-    }
+    ui::Platform Get() { return {&clock, &locale, &images, &beeper, &messageBoxes, &helpViewer}; }
 };
 
 } // namespace testsupport
