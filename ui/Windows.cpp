@@ -126,7 +126,6 @@ Form1Window::Form1Window()
           static_cast<Control*>(&PrintData), static_cast<Control*>(&DataBase)})
         c->Enabled = false;
     MiscNotes.multiLine = true;
-    MiscNotes.verticalScrollBar = true;
     for (Control* c : {static_cast<Control*>(&MiscNotes), static_cast<Control*>(&PrintData),
                        static_cast<Control*>(&DataBase), static_cast<Control*>(&PageSize),
                        static_cast<Control*>(&Picture1)})
@@ -214,7 +213,7 @@ AboutVeltrumWindow::AboutVeltrumWindow()
     Heading(VersionLevel, Blue, 9.75, true);
     VersionLevel.accessibleDescription = "Version";
     Heading(Label3, Red, windowFont.size, windowFont.bold);
-    Heading(Label2, NormalText, 9.75, windowFont.bold);
+    Heading(Label2, NormalText, 9.75, false);
     Label2.wordWrap = true;
     Label3.wordWrap = true;
     Ok.font = SansSerif(9.75, true);
