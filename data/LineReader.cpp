@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -9,9 +10,25 @@ namespace data {
 
 namespace {
 
+// Length of the leading run of ASCII bytes, eight at a time: most lines are all ASCII.
+std::size_t AsciiPrefix(std::string_view text) {
+    constexpr std::uint64_t HighBits = 0x8080808080808080U;
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if (word & HighBits) {
+            break;
+        }
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+    }
+    return i;
+}
+
 // Well-formed UTF-8 only: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
+    std::size_t i = AsciiPrefix(text);
     const std::size_t size = text.size();
     auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     auto isTrail = [&](std::size_t at) { return at < size && (byteAt(at) & 0xC0) == 0x80; };
@@ -93,7 +110,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
 } // namespace
 
 bool LineReader::ReadDataLine(std::istream& file) {
-    std::string line;
+    std::string& line = m_buffer;
     while (std::getline(file, line)) {
         LineCount += 1.0F;
         // CR LF and LF alone both end a line; a CR left before the end of the file goes too.
@@ -103,7 +120,11 @@ bool LineReader::ReadDataLine(std::istream& file) {
         if (line.empty() || line.front() == '#' || line.front() == ' ') {
             continue;
         }
-        CurrentLine = IsValidUtf8(line) ? std::move(line) : Windows1252ToUtf8(line);
+        if (IsValidUtf8(line)) {
+            CurrentLine.swap(line);
+        } else {
+            CurrentLine = Windows1252ToUtf8(line);
+        }
         return true;
     }
     CurrentLine.clear();

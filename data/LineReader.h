@@ -18,6 +18,11 @@ public:
     std::string CurrentLine;
     // Physical lines read over the whole run, both files, skipped lines included; never reset.
     float LineCount = 0;
+
+private:
+    // Kept between calls, with CurrentLine, so that reading a line allocates nothing once the
+    // two have grown to the longest line.
+    std::string m_buffer;
 };
 
 } // namespace data
