@@ -18,7 +18,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/org.veltrum.Veltrum.png")));
 
     toolkit::QtPlatform platform;
     ui::WindowModel model(platform.Get());
@@ -36,6 +35,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &binding, [&] {
         model.RunPendingFocus();
         binding.Sync();
+        // Reading the icon loads the image plugins; the window need not wait for that.
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/org.veltrum.Veltrum.png")));
     });
     return QApplication::exec();
 }

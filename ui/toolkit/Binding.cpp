@@ -105,6 +105,9 @@ void SubstituteDesignFonts() {
 
 Binding::Binding(ui::WindowModel& model) : m_model(model) {
     SubstituteDesignFonts();
+    // Widgets start in the design's own font, so the first sync does not load a second font
+    // and lay every text out again.
+    QApplication::setFont(ToQFont(ui::Font{}));
     QApplication::setQuitOnLastWindowClosed(false);
 
     m_main = new QMainWindow(nullptr, FixedBorderFlags(model.Form1));
