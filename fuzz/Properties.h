@@ -13,6 +13,10 @@
 #include <string_view>
 #include <variant>
 
+namespace testsupport {
+struct ModelHarness;
+}
+
 namespace fuzz {
 
 // The bytes are the whole of "Trees.dat". The loader either fills a consistent SpeciesData or
@@ -34,10 +38,31 @@ std::string CheckNumbers(std::string_view bytes);
 // within their types' ranges.
 std::string CheckAgeCalculation(std::string_view bytes);
 
+// Lines of the bytes, each a setting of the run (lower-case letter) or a user event (capital):
+// the program starts on the sample "Trees.dat" with some of its values replaced (or on a file
+// of its own), with or without "Veltrum.TXT", and then takes the events one by one. After every
+// event the window model keeps its properties (CheckModelState); once the program has ended, no
+// event changes anything. fuzz/ModelEventsProperties.cpp lists the letters.
+std::string CheckModelEvents(std::string_view bytes);
+
+// What the model checks carry from one event to the next.
+struct ModelMemory {
+    // The beeps counted before the event.
+    int beeps = 0;
+    // The user has typed into MiscNotes since a handler last wrote it.
+    bool typedIntoNotes = false;
+    // The decline years accepted with the age on show; -1 while no age is shown, or when the
+    // decline field did not show a whole number from 0 to 500 as the age came up.
+    int shownDecline = -1;
+};
+
 // The pieces of the checks above, so that the replay test can show that they find faults.
 std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataFileError>& result,
                                std::string_view bytes, int displayCalls);
 std::string CheckShortRealForm(float value, const std::string& written);
+// One look at the running program: list selections within their lists, the focus on a control
+// that can take it, the age on show adding up, the message area, the beeps, UTF-8 texts.
+std::string CheckModelState(testsupport::ModelHarness& h, const ModelMemory& memory);
 // Physical lines in the bytes as the line reader counts them: a last line without its line end
 // counts too.
 std::size_t PhysicalLines(std::string_view bytes);

@@ -214,6 +214,9 @@ void WindowModel::UserMenu(MenuItem& item) {
 }
 
 void WindowModel::UserClose(Window& window) {
+    // After the end the other windows are hidden but still loaded: they must not unload now.
+    if (m_ended)
+        return;
     Close(window);
     RunPendingFocus();
 }

@@ -2,12 +2,14 @@
 // checks themselves find the faults they are written for.
 
 #include "fuzz/Properties.h"
+#include "tests/support/ModelHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -54,6 +56,7 @@ const TargetRow TargetRows[] = {
     {"HelpLookup", "fuzz_help_lookup", &CheckHelpLookup},
     {"Numbers", "fuzz_numbers", &CheckNumbers},
     {"AgeCalculation", "fuzz_age_calculation", &CheckAgeCalculation},
+    {"ModelEvents", "fuzz_model_events", &CheckModelEvents},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(TargetRows),
@@ -152,6 +155,107 @@ TEST(PropertyChecks, CountPhysicalLinesAsTheReaderDoes) {
     EXPECT_EQ(PhysicalLines("a\r\nb"), 2U);
     EXPECT_EQ(PhysicalLines("\n\n"), 2U);
 }
+
+// The whole estimate of the sample: Oak, good site (core age 100), 300 cm, 20 decline years.
+struct FinishedEstimate {
+    testsupport::ModelHarness h;
+    ModelMemory memory;
+    FinishedEstimate() {
+        h.Start();
+        h.Choose(h.f.TreeType, 0);
+        h.Enter(h.f.Location);
+        h.Enter(h.f.GridRef);
+        h.Enter(h.f.MeasureDate);
+        h.Enter(h.f.TreeCategory);
+        h.Enter(h.f.UnitsOfMeasurement);
+        h.TypeAndEnter(h.f.StemGirth, "300");
+        h.TypeAndEnter(h.f.DeclineYears, "20");
+        memory.beeps = h.model.BeepCount();
+        memory.shownDecline = 20;
+    }
+};
+
+TEST(PropertyChecks, PassAFinishedEstimate) {
+    FinishedEstimate e;
+    ASSERT_EQ(e.h.f.TotalAge.Caption, "418");
+    ASSERT_EQ(e.h.model.Focused(), &e.h.f.MiscNotes);
+    EXPECT_EQ(CheckModelState(e.h, e.memory), "");
+}
+
+struct ModelRow {
+    const char* name;
+    std::function<void(testsupport::ModelHarness&, ModelMemory&)> change;
+    bool holds;
+};
+
+class ModelStateCheck : public ::testing::TestWithParam<ModelRow> {};
+
+TEST_P(ModelStateCheck, JudgesTheChangedModel) {
+    const ModelRow& row = GetParam();
+    FinishedEstimate e;
+    row.change(e.h, e.memory);
+    EXPECT_EQ(CheckModelState(e.h, e.memory).empty(), row.holds) << CheckModelState(e.h, e.memory);
+}
+
+void ShowMessage(testsupport::ModelHarness& h, const std::string& text) {
+    ui::TextBox& notes = h.f.MiscNotes;
+    notes.Text = text;
+    notes.ForeColor = ui::ErrorText;
+    notes.font.bold = true;
+    notes.font.size = 10;
+}
+
+using H = testsupport::ModelHarness;
+
+const ModelRow ModelRows[] = {
+    {"SelectionBeyondTheList", [](H& h, ModelMemory&) { h.f.TreeCategory.ListIndex = 3; }, false},
+    {"SelectionBelowNone", [](H& h, ModelMemory&) { h.f.TreeType.ListIndex = -2; }, false},
+    {"FocusOnAClosedField", [](H& h, ModelMemory&) { h.f.MiscNotes.Enabled = false; }, false},
+    {"FocusInAHiddenWindow", [](H& h, ModelMemory&) { h.f.shown = false; }, false},
+    {"AgeNotTheSum", [](H& h, ModelMemory&) { h.f.TotalAge.Caption = "417"; }, false},
+    {"PlantingYearNotTheDifference", [](H& h, ModelMemory&) { h.f.PlantingYear.Caption = "1609"; },
+     false},
+    {"AgeWithoutAcceptedDecline", [](H&, ModelMemory& m) { m.shownDecline = -1; }, false},
+    {"AgeWithTheGirthClosed", [](H& h, ModelMemory&) { h.f.StemGirth.Enabled = false; }, false},
+    {"AgeInGreenPlantingYearBlack",
+     [](H& h, ModelMemory&) { h.f.PlantingYear.ForeColor = ui::NormalText; }, false},
+    {"AgeInBlack",
+     [](H& h, ModelMemory&) {
+         h.f.TotalAge.ForeColor = ui::NormalText;
+         h.f.PlantingYear.ForeColor = ui::NormalText;
+         h.f.TotalAge.Caption = "0";
+     },
+     true},
+    {"Refusal",
+     [](H& h, ModelMemory&) { ShowMessage(h, "Incorrect date format\r\nPlease re-enter"); }, true},
+    {"RefusalTwice",
+     [](H& h, ModelMemory&) {
+         ShowMessage(h, "Incorrect date format\r\nPlease re-enter\r\nPlease re-enter");
+     },
+     false},
+    {"MessageWithoutSuffix", [](H& h, ModelMemory&) { ShowMessage(h, "Incorrect date format"); },
+     false},
+    {"MessageTypedOver",
+     [](H& h, ModelMemory& m) {
+         ShowMessage(h, "Incorrect date format");
+         m.typedIntoNotes = true;
+     },
+     true},
+    {"NotesInBold", [](H& h, ModelMemory&) { h.f.MiscNotes.font.bold = true; }, false},
+    {"CaptionNotUtf8", [](H& h, ModelMemory&) { h.f.Species.Caption = "Qu\xE9rcus"; }, false},
+    {"HelpTitleNotUtf8", [](H& h, ModelMemory&) { h.model.HelpVeltrum.Title.Caption = "\xC3"; },
+     false},
+    {"FewerBeeps", [](H& h, ModelMemory& m) { m.beeps = h.model.BeepCount() + 1; }, false},
+    {"BeepNotSounded",
+     [](H& h, ModelMemory&) {
+         h.model.Beep();
+         --h.platform.beeper.beeps;
+     },
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, ModelStateCheck, ::testing::ValuesIn(ModelRows),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace fuzz

@@ -1,0 +1,11 @@
+// fuzz_model_events: every input libFuzzer makes goes through the checks of Properties.h.
+
+#include "fuzz/Properties.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz::AbortOnFinding(fuzz::CheckModelEvents(fuzz::AsBytes(data, size)), "fuzz_model_events");
+    return 0;
+}
