@@ -31,6 +31,7 @@ public:
     virtual std::string ShortDate(const CivilDate& date) const = 0;
     // Empty when the text is not a date that exists.
     virtual std::optional<CivilDate> ToDate(std::string_view text) const = 0;
+    // One ASCII character; the Qt locale falls back to "." where its own is not.
     virtual char DecimalSeparator() const = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/QtPlatform.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,6 +99,15 @@ bool TakesClicks(ui::ControlKind kind) {
            kind == ui::ControlKind::TextBox;
 }
 
+// The help window and the About box are plain top-level widgets, which assistive tools would
+// otherwise see as anonymous fillers: they are windows.
+QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object) {
+    if (className != QLatin1String("QWidget") || !object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
 } // namespace
 
 void SubstituteDesignFonts() {
@@ -109,6 +120,8 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     // and lay every text out again.
     QApplication::setFont(ToQFont(ui::Font{}));
     QApplication::setQuitOnLastWindowClosed(false);
+    static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
+    (void)windowsNamed;
 
     m_main = new QMainWindow(nullptr, FixedBorderFlags(model.Form1));
     auto* mainClient = new QWidget(m_main);
