@@ -5,6 +5,8 @@
 
 #include <variant>
 
+#include <initializer_list>
+
 namespace app {
 
 bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files,
@@ -22,13 +24,10 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     model.Load(model.AboutVeltrum);
     model.AboutVeltrum.VersionLevel.Caption = ui::VersionText;
 
-    for (ui::Control* c :
-         {static_cast<ui::Control*>(&f.Location), static_cast<ui::Control*>(&f.GridRef),
-          static_cast<ui::Control*>(&f.MeasureDate), static_cast<ui::Control*>(&f.TreeCategory),
-          static_cast<ui::Control*>(&f.UnitsOfMeasurement), static_cast<ui::Control*>(&f.StemGirth),
-          static_cast<ui::Control*>(&f.DeclineYears), static_cast<ui::Control*>(&f.MiscNotes),
-          static_cast<ui::Control*>(&f.Species), static_cast<ui::Control*>(&f.TotalAge),
-          static_cast<ui::Control*>(&f.PlantingYear), static_cast<ui::Control*>(&f.Picture1)})
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &f.Location, &f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement,
+             &f.StemGirth, &f.DeclineYears, &f.MiscNotes, &f.Species, &f.TotalAge, &f.PlantingYear,
+             &f.Picture1})
         c->BackColor = ui::InactiveBack;
 
     f.TotalAge.Caption = "0";

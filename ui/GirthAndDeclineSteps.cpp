@@ -151,15 +151,7 @@ void MainForm::GirthStep() {
     // Only greyed and closed: a message shown earlier stays readable.
     DisableField(f.MiscNotes);
 
-    f.TotalAge.Caption = "0";
-    f.TotalAge.Enabled = false;
-    f.TotalAge.ForeColor = NormalText;
-    f.TotalAge.BackColor = InactiveBack;
-
-    f.PlantingYear.Enabled = false;
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
-    f.PlantingYear.BackColor = InactiveBack;
+    ResetAgeAndYear(AgeReset::GreyAndClose);
 
     SetResultButtons(false);
 

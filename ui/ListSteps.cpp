@@ -109,11 +109,8 @@ void MainForm::TestSelectedTreeType() {
     f.Species.ForeColor = ResultText;
     f.Species.Caption = Species.SpeciesNames[tree];
 
-    for (Control* c :
-         {static_cast<Control*>(&f.GridRef), static_cast<Control*>(&f.MeasureDate),
-          static_cast<Control*>(&f.TreeCategory), static_cast<Control*>(&f.UnitsOfMeasurement),
-          static_cast<Control*>(&f.StemGirth), static_cast<Control*>(&f.DeclineYears)})
-        DisableField(*c);
+    DisableFields({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
+                   &f.DeclineYears});
 
     ErrorMessageReset();
     f.MiscNotes.Enabled = false;
@@ -122,10 +119,7 @@ void MainForm::TestSelectedTreeType() {
     f.MiscNotes.font.bold = false;
     f.MiscNotes.ForeColor = NormalText;
 
-    f.TotalAge.Caption = "0";
-    f.TotalAge.ForeColor = NormalText;
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
+    ResetAgeAndYear(AgeReset::Blacken);
 
     SetResultButtons(false);
 
@@ -169,19 +163,9 @@ void MainForm::TestTreeCategory() {
     f.CoreRingWidth.Caption = calc::ShortRealForm(core->RingWidthCm, separator);
     f.AnnualGrowth.Caption = calc::ShortRealForm(core->AnnualIncrement, separator);
 
-    DisableField(f.StemGirth);
-    DisableField(f.DeclineYears);
-    DisableField(f.MiscNotes);
+    DisableFields({&f.StemGirth, &f.DeclineYears, &f.MiscNotes});
 
-    f.TotalAge.Enabled = false;
-    f.TotalAge.Caption = "0";
-    f.TotalAge.ForeColor = NormalText;
-    f.TotalAge.BackColor = InactiveBack;
-
-    f.PlantingYear.Enabled = false;
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
-    f.PlantingYear.BackColor = InactiveBack;
+    ResetAgeAndYear(AgeReset::GreyAndClose);
 
     SetResultButtons(false);
 
@@ -205,13 +189,7 @@ void MainForm::TestUnitsOfMeasurement() {
     // Only greyed and closed: a message shown earlier stays readable.
     DisableField(f.MiscNotes);
 
-    f.TotalAge.Caption = "0";
-    f.TotalAge.ForeColor = NormalText;
-    f.TotalAge.BackColor = InactiveBack;
-
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
-    f.PlantingYear.BackColor = InactiveBack;
+    ResetAgeAndYear(AgeReset::Grey);
 
     SetResultButtons(false);
 

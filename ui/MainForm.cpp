@@ -16,6 +16,23 @@ void MainForm::DisableField(Control& control) {
     control.Enabled = false;
 }
 
+void MainForm::DisableFields(std::initializer_list<Control*> controls) {
+    for (Control* c : controls)
+        DisableField(*c);
+}
+
+void MainForm::ResetAgeAndYear(AgeReset how) {
+    for (Label* l : {&Form().TotalAge, &Form().PlantingYear}) {
+        l->ForeColor = NormalText;
+        if (how != AgeReset::Blacken)
+            l->BackColor = InactiveBack;
+        if (how == AgeReset::GreyAndClose)
+            l->Enabled = false;
+    }
+    Form().TotalAge.Caption = "0";
+    Form().PlantingYear.Caption = CurrentYearText();
+}
+
 void MainForm::ClearTopFour() {
     Form1Window& f = Form();
     for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})

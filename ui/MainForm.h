@@ -11,6 +11,7 @@
 #include "ui/WindowModel.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace ui {
@@ -44,8 +45,13 @@ public:
     void ShowTopFour();
     void ClearRemainder();
     void IsHelpOn();
+    void DisableFields(std::initializer_list<Control*> controls);
     // "Print results" and "DataBase" are bold and active only while the notes are open.
     void SetResultButtons(bool active);
+    // How far accepting a step takes back the age and planting year: every such step shows
+    // "0" and the current year in black; some also grey them, and some also close them.
+    enum class AgeReset { Blacken, Grey, GreyAndClose };
+    void ResetAgeAndYear(AgeReset how);
 
     // The message area.
     void ErrorMessageSet();

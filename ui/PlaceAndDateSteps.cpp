@@ -99,16 +99,10 @@ void MainForm::LocationStep() {
         f.Location.BackColor = ErrorBack;
         return;
     }
-    for (Control* c :
-         {static_cast<Control*>(&f.MeasureDate), static_cast<Control*>(&f.TreeCategory),
-          static_cast<Control*>(&f.UnitsOfMeasurement), static_cast<Control*>(&f.StemGirth),
-          static_cast<Control*>(&f.DeclineYears)})
-        DisableField(*c);
+    DisableFields(
+        {&f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
     ErrorMessageReset();
-    f.TotalAge.Caption = "0";
-    f.TotalAge.ForeColor = NormalText;
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
+    ResetAgeAndYear(AgeReset::Blacken);
     SetResultButtons(false);
     // The location's own background is left alone: pink after a refusal until it next gains
     // the focus.
@@ -118,15 +112,9 @@ void MainForm::LocationStep() {
 
 void MainForm::GridStep() {
     Form1Window& f = Form();
-    for (Control* c :
-         {static_cast<Control*>(&f.TreeCategory), static_cast<Control*>(&f.UnitsOfMeasurement),
-          static_cast<Control*>(&f.StemGirth), static_cast<Control*>(&f.DeclineYears)})
-        DisableField(*c);
+    DisableFields({&f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
     ErrorMessageReset();
-    f.TotalAge.Caption = "0";
-    f.TotalAge.ForeColor = NormalText;
-    f.PlantingYear.Caption = CurrentYearText();
-    f.PlantingYear.ForeColor = NormalText;
+    ResetAgeAndYear(AgeReset::Blacken);
     SetResultButtons(false);
     f.MeasureDate.Enabled = true;
     m_model.SetFocus(f.MeasureDate);
@@ -175,9 +163,7 @@ void MainForm::DateStep() {
 void MainForm::MeasureSetUp() {
     Form1Window& f = Form();
     f.MeasureDate.BackColor = ActiveBack;
-    DisableField(f.UnitsOfMeasurement);
-    DisableField(f.StemGirth);
-    DisableField(f.DeclineYears);
+    DisableFields({&f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
     ErrorMessageReset();
     // The planting year keeps its caption here; it only turns black.
     f.TotalAge.Caption = "0";

@@ -1,5 +1,7 @@
 #include "ui/Windows.h"
 
+#include <initializer_list>
+
 namespace ui {
 
 namespace {
@@ -118,17 +120,13 @@ Form1Window::Form1Window()
     Focusable(PageSize, 11, 14, "More");
     Focusable(Picture1, 12, 0, "Tree picture");
 
-    for (Control* c :
-         {static_cast<Control*>(&Location), static_cast<Control*>(&GridRef),
-          static_cast<Control*>(&MeasureDate), static_cast<Control*>(&TreeCategory),
-          static_cast<Control*>(&StemGirth), static_cast<Control*>(&UnitsOfMeasurement),
-          static_cast<Control*>(&DeclineYears), static_cast<Control*>(&MiscNotes),
-          static_cast<Control*>(&PrintData), static_cast<Control*>(&DataBase)})
+    for (Control* c : std::initializer_list<Control*>{
+             &Location, &GridRef, &MeasureDate, &TreeCategory, &StemGirth, &UnitsOfMeasurement,
+             &DeclineYears, &MiscNotes, &PrintData, &DataBase})
         c->Enabled = false;
     MiscNotes.multiLine = true;
-    for (Control* c : {static_cast<Control*>(&MiscNotes), static_cast<Control*>(&PrintData),
-                       static_cast<Control*>(&DataBase), static_cast<Control*>(&PageSize),
-                       static_cast<Control*>(&Picture1)})
+    for (Control* c :
+         std::initializer_list<Control*>{&MiscNotes, &PrintData, &DataBase, &PageSize, &Picture1})
         c->BackColor = ToolkitDefault;
 
     ResultLabel(Species, 3, "Species");
