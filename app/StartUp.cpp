@@ -3,9 +3,8 @@
 #include "data/SpeciesLoader.h"
 #include "ui/FixedValues.h"
 
-#include <variant>
-
 #include <initializer_list>
+#include <variant>
 
 namespace app {
 
