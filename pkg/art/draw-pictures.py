@@ -55,9 +55,9 @@ def ground():
     return ["-fill", "#7fae5a", "-draw", "rectangle 0,%d %d,%d" % (H - 60, W, H),
             "-fill", "#6c9a4a", "-draw", "ellipse %d,%d %d,%d 0,360" % (W // 2, H - 60, 150, 14)]
 
-def circles(spec, colour):
+def circles(layout, colour):
     cmd = ["-fill", colour]
-    for cx, cy, r in spec:
+    for cx, cy, r in layout:
         cmd += ["-draw", "circle %d,%d %d,%d" % (cx, cy, cx + r, cy)]
     return cmd
 

@@ -3,6 +3,7 @@
 
 #include "tests/support/ModelHarness.h"
 #include "tests/support/SampleTreesDat.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,7 @@ inline const std::string HelpTopics = "[1]Tree type\r\n"
                                       "The intermediate figures are shown.\r\n"
                                       "[END]\r\n";
 
-// The sample data with one text replaced.
-inline std::string SampleWith(const std::string& from, const std::string& to) {
-    std::string text = testsupport::SampleTreesDat();
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testsupport::SampleWith;
 
 // The harness with the help file beside the data file.
 struct Harness : testsupport::ModelHarness {

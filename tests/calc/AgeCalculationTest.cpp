@@ -1,6 +1,8 @@
 #include "calc/AgeCalculation.h"
 #include "calc/NumberText.h"
 
+#include "tests/support/TestRows.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,18 +23,8 @@ using calc::CoreFigures;
 using calc::Refusal;
 using calc::ShortRealForm;
 
-template <class Row> std::string RowName(const testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
-// A failing row is reported by its name rather than as bytes.
-template <class Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
+using testsupport::PrintTo;
+using testsupport::RowName;
 
 const char* RefusalName(Refusal why) {
     switch (why) {

@@ -1,5 +1,7 @@
 #include "calc/NumberText.h"
 
+#include "tests/support/TestRows.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -20,18 +22,8 @@ using calc::ShortRealForm;
 using calc::SignedNumberForm;
 using calc::WholeNumberForm;
 
-template <class Row> std::string RowName(const testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
-
-// A failing row is reported by its name rather than as bytes.
-template <class Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* out) {
-    *out << row.name;
-}
+using testsupport::PrintTo;
+using testsupport::RowName;
 
 // ---- Numeric reading ----
 

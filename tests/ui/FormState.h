@@ -4,6 +4,7 @@
 // entry sequence up to a given field.
 
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 #include "ui/Colour.h"
 #include "ui/Controls.h"
 
@@ -122,15 +123,7 @@ inline std::set<std::string> Changed(const Snapshot& before, const Snapshot& aft
     return names;
 }
 
-// The sample data with one text replaced.
-inline std::string SampleWith(const std::string& from, const std::string& to) {
-    std::string text = testsupport::SampleTreesDat();
-    const std::size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testsupport::SampleWith;
 
 // Positions in the unit list.
 enum Unit { Feet, In, Cm, MM, Meters };
