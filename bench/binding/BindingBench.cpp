@@ -32,15 +32,8 @@ enum class Help { Off, AsShipped };
 const std::filesystem::path& DataFolder(Help help) {
     if (help == Help::AsShipped)
         return bench::SampleFolder();
-    const std::filesystem::path& folder =
-        bench::ScratchFolders::Get().Folder("binding-help-off", "Trees.dat", [] {
-            std::string text = bench::ReadWholeFile(bench::SampleFolder() / "Trees.dat");
-            const std::string shipped = "[Help]\r\nON";
-            const std::size_t at = text.find(shipped);
-            if (at != std::string::npos)
-                text.replace(at, shipped.size(), "[Help]\r\nOFF");
-            return text;
-        });
+    const std::filesystem::path& folder = bench::ScratchFolders::Get().Folder(
+        "binding-help-off", "Trees.dat", bench::SampleTreesDatWithHelpOff);
     // The picture of the first tree type, so that choosing it decodes a file as it does
     // in the sample folder.
     std::filesystem::copy_file(bench::SampleFolder() / "oak.png", folder / "oak.png",

@@ -86,6 +86,16 @@ private:
 
 // A help topic file of at least `bytes` bytes: filler topics that never match, with line breaks,
 // comment lines and a line holding "]" in their bodies, then topic `wanted` with a short body.
+// The shipped "Trees.dat" with help switched off.
+inline std::string SampleTreesDatWithHelpOff() {
+    std::string text = ReadWholeFile(SampleFolder() / "Trees.dat");
+    const std::string shipped = "[Help]\r\nON";
+    const std::size_t at = text.find(shipped);
+    if (at != std::string::npos)
+        text.replace(at, shipped.size(), "[Help]\r\nOFF");
+    return text;
+}
+
 inline std::string HelpFileWithWantedTopicLast(std::size_t bytes, int wanted) {
     std::string text = "# Generated help topics for the benchmarks\r\n";
     text.reserve(bytes + 4096);

@@ -18,14 +18,8 @@ enum class Help { Off, AsShipped };
 const std::filesystem::path& DataFolder(Help help) {
     if (help == Help::AsShipped)
         return bench::SampleFolder();
-    return bench::ScratchFolders::Get().Folder("sample-help-off", "Trees.dat", [] {
-        std::string text = bench::ReadWholeFile(bench::SampleFolder() / "Trees.dat");
-        const std::string shipped = "[Help]\r\nON";
-        const std::size_t at = text.find(shipped);
-        if (at != std::string::npos)
-            text.replace(at, shipped.size(), "[Help]\r\nOFF");
-        return text;
-    });
+    return bench::ScratchFolders::Get().Folder("sample-help-off", "Trees.dat",
+                                               bench::SampleTreesDatWithHelpOff);
 }
 
 void StartUp(benchmark::State& state, Help help) {
