@@ -4,11 +4,11 @@
 #include "app/StartUp.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
+#include "desktop/Binding.h"
+#include "desktop/QtPlatform.h"
 #include "help/HelpSystem.h"
 #include "ui/MainForm.h"
 #include "ui/WindowModel.h"
-#include "ui/toolkit/Binding.h"
-#include "ui/toolkit/QtPlatform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -19,18 +19,18 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
 
-    toolkit::QtPlatform platform;
+    desktop::QtPlatform platform;
     ui::WindowModel model(platform.Get());
     ui::MainForm form(model);
     data::WorkingDirectoryFiles files;
     data::LineReader reader;
     help::HelpSystem help(form, files, reader);
 
-    toolkit::SubstituteDesignFonts();
+    desktop::SubstituteDesignFonts();
     if (!app::StartUp(form, help, files, reader))
         return 1;
 
-    toolkit::Binding binding(model);
+    desktop::Binding binding(model);
     // The focus goes to the first field once start-up is done, as the first event.
     QTimer::singleShot(0, &binding, [&] {
         model.RunPendingFocus();

@@ -1,6 +1,6 @@
 #pragma once
 // What the Qt-free code needs from the platform, behind small interfaces of the program's own:
-// real implementations live in ui/toolkit/, fakes in the tests.
+// real implementations live in desktop/, fakes in the tests.
 
 #include "ui/Controls.h"
 

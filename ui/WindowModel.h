@@ -1,7 +1,7 @@
 #pragma once
 // The window model: the three windows as records, the keyboard focus, the handlers attached per
 // control and event, and the operations handlers use (focus, show, hide, close, beep, message
-// box). It is the truth about the screen; the binding in ui/toolkit/ mirrors it.
+// box). It is the truth about the screen; the binding in desktop/ mirrors it.
 //
 // Focus follows the toolkit's rules: a SetFocus runs the target's GotFocus within the caller;
 // the focus is marked before GotFocus runs, so a SetFocus on the control that already has the

@@ -8,11 +8,11 @@
 #include "bench/model/BenchFiles.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
+#include "desktop/Binding.h"
+#include "desktop/QtPlatform.h"
 #include "help/HelpSystem.h"
 #include "ui/MainForm.h"
 #include "ui/WindowModel.h"
-#include "ui/toolkit/Binding.h"
-#include "ui/toolkit/QtPlatform.h"
 
 #include <QApplication>
 
@@ -43,20 +43,20 @@ const std::filesystem::path& DataFolder(Help help) {
 
 // The program as main() wires it, started, with the first focus given and synced.
 struct Program {
-    toolkit::QtPlatform platform;
+    desktop::QtPlatform platform;
     ui::WindowModel model{platform.Get()};
     ui::MainForm form{model};
     data::WorkingDirectoryFiles files;
     data::LineReader reader;
     help::HelpSystem help{form, files, reader};
-    std::unique_ptr<toolkit::Binding> binding;
+    std::unique_ptr<desktop::Binding> binding;
     ui::Form1Window& f = model.Form1;
 
     bool Start() {
-        toolkit::SubstituteDesignFonts();
+        desktop::SubstituteDesignFonts();
         if (!app::StartUp(form, help, files, reader))
             return false;
-        binding = std::make_unique<toolkit::Binding>(model);
+        binding = std::make_unique<desktop::Binding>(model);
         model.RunPendingFocus();
         Settle();
         return true;

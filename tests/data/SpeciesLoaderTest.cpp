@@ -1,6 +1,6 @@
 #include "data/SpeciesLoader.h"
 
-#include "FakeFiles.h"
+#include "tests/data/FakeFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The picture files are the user's: whatever they hold, Qt's reader gives a picture or nothing,
 // and nothing is what the tree-type step shows as an empty picture box.
 
-#include "ui/toolkit/QtPlatform.h"
+#include "desktop/QtPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_P(PictureFile, LoadsOrGivesNothing) {
         break;
     }
 
-    toolkit::QtImageLoader loader;
+    desktop::QtImageLoader loader;
     const std::shared_ptr<const ui::Image> image = loader.Load(path.string());
     EXPECT_EQ(image != nullptr, row.loads);
     if (image) {

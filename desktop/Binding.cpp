@@ -1,6 +1,6 @@
-#include "ui/toolkit/Binding.h"
+#include "desktop/Binding.h"
 
-#include "ui/toolkit/QtPlatform.h"
+#include "desktop/QtPlatform.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace toolkit {
+namespace desktop {
 
 namespace {
 
@@ -634,4 +634,4 @@ void Binding::Sync() {
         QCoreApplication::quit();
 }
 
-} // namespace toolkit
+} // namespace desktop

@@ -1,12 +1,12 @@
 // One whole estimate typed through the real widgets, so the binding and the model agree: the
 // oak as a champion ('80/2.5'), 300 cm of girth, no decline years.
 
-#include "tests/toolkit/BindingFixture.h"
+#include "tests/desktop/BindingFixture.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-namespace toolkittest {
+namespace desktoptest {
 namespace {
 
 TEST_F(BindingTest, WholeEstimateTypedThroughTheWidgets) {
@@ -61,4 +61,4 @@ TEST_F(BindingTest, WholeEstimateTypedThroughTheWidgets) {
 }
 
 } // namespace
-} // namespace toolkittest
+} // namespace desktoptest

@@ -1,12 +1,12 @@
 // The help window and the About box on screen, the menus and the close boxes.
 
-#include "tests/toolkit/BindingFixture.h"
+#include "tests/desktop/BindingFixture.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 
-namespace toolkittest {
+namespace desktoptest {
 namespace {
 
 // Help shown beside the main window does not take the keyboard focus from the field in use.
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ProgramEnd, ::testing::ValuesIn(EndRows),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
-} // namespace toolkittest
+} // namespace desktoptest

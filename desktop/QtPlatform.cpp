@@ -1,4 +1,4 @@
-#include "ui/toolkit/QtPlatform.h"
+#include "desktop/QtPlatform.h"
 
 #include <QApplication>
 #include <QDate>
@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
-namespace toolkit {
+namespace desktop {
 
 ui::CivilDate QtClock::Today() const {
     const QDate d = QDate::currentDate();
@@ -86,4 +86,4 @@ void QtHelpViewer::ShowContext(const std::string& helpFile, int) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
-} // namespace toolkit
+} // namespace desktop

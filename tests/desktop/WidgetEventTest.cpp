@@ -1,8 +1,8 @@
 // What the user does to a widget reaches the model as the model's own event, once; what the
 // model does to a widget is not fed back as the user's.
 
-#include "tests/toolkit/BindingFixture.h"
-#include "ui/toolkit/QtPlatform.h"
+#include "desktop/QtPlatform.h"
+#include "tests/desktop/BindingFixture.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-namespace toolkittest {
+namespace desktoptest {
 namespace {
 
 TEST_F(BindingTest, TypingIntoATextBoxReachesTheModel) {
@@ -197,11 +197,11 @@ TEST_F(BindingTest, F1ShowsTheFocusedControlsContextHelp) {
 
 // The guard of this fixture: a modal dialog fails the test and is closed, instead of waiting.
 TEST_F(BindingTest, AnUnexpectedModalDialogFailsInsteadOfHanging) {
-    toolkit::QtMessageBoxes boxes;
+    desktop::QtMessageBoxes boxes;
     EXPECT_NONFATAL_FAILURE(
         boxes.Show("Critical error in Trees.dat at ", "text", ui::MessageIcon::Critical),
         "An unexpected modal dialog opened: \"Critical error in Trees.dat at \"");
 }
 
 } // namespace
-} // namespace toolkittest
+} // namespace desktoptest

@@ -20,7 +20,7 @@ class QKeyEvent;
 class QMainWindow;
 class QWidget;
 
-namespace toolkit {
+namespace desktop {
 
 // Places and sizes: 15 twips to one logical pixel; Qt's high-DPI scaling does the rest.
 inline constexpr int TwipsPerPixel = 15;
@@ -121,4 +121,4 @@ private:
     bool KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key);
 };
 
-} // namespace toolkit
+} // namespace desktop

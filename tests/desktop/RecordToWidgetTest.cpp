@@ -1,7 +1,7 @@
 // The model's records as the widgets show them: places, heights, colours, fonts, texts, lists,
 // states, names.
 
-#include "tests/toolkit/BindingFixture.h"
+#include "tests/desktop/BindingFixture.h"
 
 #include <QAccessible>
 #include <QFontInfo>
@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace toolkittest {
+namespace desktoptest {
 namespace {
 
 QColor Rgb(int r, int g, int b) {
@@ -305,4 +305,4 @@ TEST_F(BindingTest, NamesTheOtherWindowsForAssistiveTools) {
 }
 
 } // namespace
-} // namespace toolkittest
+} // namespace desktoptest

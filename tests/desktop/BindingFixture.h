@@ -2,8 +2,8 @@
 // The whole program on the window model with fakes, bound to real widgets on screen. The
 // fixture fails, rather than hangs, when a modal dialog opens: nobody is there to close it.
 
+#include "desktop/Binding.h"
 #include "tests/support/ModelHarness.h"
-#include "ui/toolkit/Binding.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace toolkittest {
+namespace desktoptest {
 
 class BindingTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
         m_modalGuard.start();
 
         ASSERT_TRUE(h.Start());
-        binding = std::make_unique<toolkit::Binding>(h.model);
+        binding = std::make_unique<desktop::Binding>(h.model);
         ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
     }
     void TearDown() override { binding.reset(); }
@@ -101,11 +101,11 @@ protected:
 
     testsupport::ModelHarness h;
     ui::Form1Window& f = h.f;
-    std::unique_ptr<toolkit::Binding> binding;
+    std::unique_ptr<desktop::Binding> binding;
 
 private:
     QTimer m_modalGuard;
     std::vector<std::shared_ptr<int>> m_counters;
 };
 
-} // namespace toolkittest
+} // namespace desktoptest

@@ -7,7 +7,7 @@
 
 #include <QPixmap>
 
-namespace toolkit {
+namespace desktop {
 
 // A picture read by Qt's image reader.
 class QtImage : public ui::Image {
@@ -74,4 +74,4 @@ struct QtPlatform {
     ui::Platform Get() { return {&clock, &locale, &images, &beeper, &messageBoxes, &helpViewer}; }
 };
 
-} // namespace toolkit
+} // namespace desktop

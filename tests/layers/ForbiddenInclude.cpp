@@ -1,0 +1,3 @@
+// Compiled as part of one layer, with a header of a layer that it does not link: the include
+// must find no file. tests/layers/CMakeLists.txt names the layer and the header.
+#include VELTRUM_INCLUDED_HEADER
