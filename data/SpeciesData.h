@@ -2,6 +2,7 @@
 // Everything read from "Trees.dat": categories, tree types with their core cells and pictures,
 // and the eight default settings. Filled once at start-up and read-only afterwards.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,5 +35,17 @@ struct SpeciesData {
     std::string DisplaySetting; // "more" or "less", any letter case
     std::string HelpSetting;    // "ON" or "OFF", any letter case
 };
+
+// The core cell of a tree type and category, both 1-based; null when the table has none.
+inline const std::string* CoreCellOf(const SpeciesData& species, std::int16_t tree,
+                                     std::int16_t category) {
+    const auto position = [](std::int16_t oneBased) {
+        return static_cast<std::size_t>(oneBased - 1);
+    };
+    if (tree < 1 || category < 1 || position(tree) >= species.CoreCells.size())
+        return nullptr;
+    const std::vector<std::string>& row = species.CoreCells[position(tree)];
+    return position(category) < row.size() ? &row[position(category)] : nullptr;
+}
 
 } // namespace data

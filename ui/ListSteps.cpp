@@ -1,8 +1,7 @@
 // The three list steps: the tree type (species and picture), the category (the core figures)
 // and the unit of the girth.
 
-#include "calc/AgeCalculation.h"
-#include "calc/NumberText.h"
+#include "calc/Estimate.h"
 #include "data/SpeciesData.h"
 #include "ui/FixedValues.h"
 #include "ui/MainForm.h"
@@ -17,15 +16,6 @@ bool RunsListStep(int keyCode) {
 
 std::size_t Position(std::int16_t oneBased) {
     return static_cast<std::size_t>(oneBased - 1);
-}
-
-// The core cell of a tree type and category, both 1-based; null when the table has none.
-const std::string* CellOf(const data::SpeciesData& species, std::int16_t tree,
-                          std::int16_t category) {
-    if (tree < 1 || category < 1 || Position(tree) >= species.CoreCells.size())
-        return nullptr;
-    const std::vector<std::string>& row = species.CoreCells[Position(tree)];
-    return Position(category) < row.size() ? &row[Position(category)] : nullptr;
 }
 
 } // namespace
@@ -135,33 +125,27 @@ void MainForm::TestTreeCategory() {
     }
     Entry.SelectedCategory = static_cast<std::int16_t>(f.TreeCategory.ListIndex + 1);
 
-    const std::string* cell = CellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory);
-    if (cell && *cell == data::NoDataCell) {
+    const calc::CoreEntry core = calc::ReadCoreCell(
+        data::CoreCellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory),
+        data::NoDataCell);
+    if (!core.figures) {
+        // A cell without data beeps once here and once more with its message.
         m_model.Beep();
-        PendingMessage = "No data available for this Tree and Category type";
-        ErrorMessageSet();
-        return;
-    }
-    // A cell the arithmetic cannot use is refused like one without data: nothing shown changes.
-    const calc::Result<calc::CoreFigures> core =
-        cell ? calc::CalculateCoreFigures(*cell)
-             : calc::Result<calc::CoreFigures>(calc::Refusal::NoCoreSlash);
-    if (!core) {
-        m_model.Beep();
-        PendingMessage = "Cannot calculate from the data for this Tree and Category type";
+        PendingMessage = std::string(core.refusal);
         ErrorMessageSet();
         return;
     }
 
     ErrorMessageReset();
 
-    Entry.CoreFigures = *core;
+    Entry.CoreFigures = *core.figures;
     const char separator =
         m_model.Services().locale ? m_model.Services().locale->DecimalSeparator() : '.';
-    f.CoreAge.Caption = calc::WholeNumberForm(core->CoreAgeYears);
-    f.CoreArea.Caption = calc::WholeNumberForm(core->CoreAreaSqCm);
-    f.CoreRingWidth.Caption = calc::ShortRealForm(core->RingWidthCm, separator);
-    f.AnnualGrowth.Caption = calc::ShortRealForm(core->AnnualIncrement, separator);
+    calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, separator);
+    f.CoreAge.Caption = std::move(captions.CoreAge);
+    f.CoreArea.Caption = std::move(captions.CoreArea);
+    f.CoreRingWidth.Caption = std::move(captions.CoreRingWidth);
+    f.AnnualGrowth.Caption = std::move(captions.AnnualGrowth);
 
     DisableFields({&f.StemGirth, &f.DeclineYears, &f.MiscNotes});
 

@@ -19,6 +19,7 @@ struct GirthRow {
     const char* text;
     const char* shown; // the normalised entry, or the refusal
     bool accepted;
+    char separator = '.'; // the locale's decimal separator
 };
 
 void PrintTo(const GirthRow& row, std::ostream* os) {
@@ -46,10 +47,22 @@ const GirthRow GirthRows[] = {
     {"BeyondDouble", In, "1e400", "Too large !", false},
     {"InchesBeyondSingle", Feet, "10.1e39", "Too large !", false},
     {"NegativeFeetBeyondSingle", Feet, "-1e39.0", "Too small !", false},
+    // Where the locale writes decimals with a comma, a typed comma is read as the point.
+    {"CommaLocaleCm300c5", Cm, "300,5", "300.5", true, ','},
+    {"CommaLocalePointCm300_5", Cm, "300.5", "300.5", true, ','},
+    {"CommaLocaleFeet10c6", Feet, "10,6", "10.6", true, ','},
+    {"CommaLocaleFeet0c8", Feet, "0,8", "0.8", true, ','},
+    {"CommaLocaleMeters0c5", Meters, "0,5", ".5", true, ','},
+    {"CommaLocaleCm19c99", Cm, "19,99", "Too small !", false, ','},
+    {"CommaLocaleMeters30c01", Meters, "30,01", "Too large !", false, ','},
+    // Elsewhere a comma ends the number, as it always has.
+    {"PointLocaleCm300c5", Cm, "300,5", "300", true},
+    {"PointLocaleCm19c99", Cm, "19,99", "Too small !", false},
 };
 
 TEST_P(GirthStep, BoundsTheGirthInCentimetres) {
     const GirthRow& row = GetParam();
+    h.platform.locale.decimalSeparator = row.separator;
     Route route;
     route.unit = row.unit;
     RunTo(h, Stop::Girth, route);
@@ -107,6 +120,7 @@ struct DeclineRow {
     const char* shown; // the whole number accepted, or the refusal
     const char* age;   // empty for a refusal
     const char* limit;
+    char separator = '.'; // the locale's decimal separator
 };
 
 void PrintTo(const DeclineRow& row, std::ostream* os) {
@@ -128,10 +142,16 @@ const DeclineRow DeclineRows[] = {
     {"NegativeBeyond16Bits", "-40000", "Too small !", "", "Must be >=  0"},
     {"BeyondDouble", "1e400", "Too large !", "", "Must be =<  500"},
     {"TheRefusalTextItself", "Too small !", "0", "265", ""},
+    {"CommaLocaleHalfDownToEven", "12,5", "12", "277", "", ','},
+    {"CommaLocaleHalfUpToEven", "13,5", "14", "279", "", ','},
+    {"CommaLocalePoint13_5", "13.5", "14", "279", "", ','},
+    {"CommaLocaleMinusHalf", "-0,6", "Too small !", "", "Must be >=  0", ','},
+    {"PointLocaleComma13c5", "13,5", "13", "278", ""},
 };
 
 TEST_P(DeclineStep, BoundsTheDeclineYears) {
     const DeclineRow& row = GetParam();
+    h.platform.locale.decimalSeparator = row.separator;
     RunTo(h, Stop::Decline);
     h.Type(f.DeclineYears, row.text);
     const Snapshot before = SnapshotOf(f);
@@ -159,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, DeclineStep, ::testing::ValuesIn(DeclineRows),
 
 // Plane's cells: '32000/0.00051562' has a core age of 32000, a core area of 9 and an annual
 // increment of 0.45; '30000/0.001' a core area of 28 and an increment of -0.27, as its rounded
-// core area is smaller than the area inside its last ring; '80/0' an increment of 0.
+// core area is smaller than the area inside its last ring; '1/1' an increment of 0, as its
+// rounded core area is 0.
 std::string ExtremeCells() {
     return SampleWith("Platanus x hispanica,100/6,60/6,0/0,",
-                      "Platanus x hispanica,32000/0.00051562,30000/0.001,80/0,");
+                      "Platanus x hispanica,32000/0.00051562,30000/0.001,1/1,");
 }
 
 struct OuterFiguresRow {

@@ -221,13 +221,26 @@ const CellRefusalRow CellRefusalRows[] = {
     {"PlaneWithoutSlash", 2, 0, "Cannot calculate from the data for this Tree and Category type"},
     {"PlaneCoreAreaBeyond16Bits", 2, 1,
      "Cannot calculate from the data for this Tree and Category type"},
+    // A core of no years, of negative years or of no ring width is no core.
+    {"BeechNoCoreAge", 1, 0, "Cannot calculate from the data for this Tree and Category type"},
+    {"BeechNegativeCoreAge", 1, 1,
+     "Cannot calculate from the data for this Tree and Category type"},
+    {"BeechZeroRingWidth", 1, 2, "Cannot calculate from the data for this Tree and Category type"},
 };
+
+// Plane's first two cells cannot be calculated, and Beech's three are not positive.
+std::string RefusedCells() {
+    std::string text =
+        SampleWith("Platanus x hispanica,100/6,60/6,", "Platanus x hispanica,abc,20000/0.1,");
+    const std::string beech = "Fagus sylvatica,70/4,0/0,120/3,";
+    text.replace(text.find(beech), beech.size(), "Fagus sylvatica,/5,-80/2.5,80/0,");
+    return text;
+}
 
 // Two beeps and a message; the core figures shown before stay, and so does the focus.
 TEST_P(CellRefusal, LeavesEverythingButTheMessage) {
     const CellRefusalRow& row = GetParam();
-    testsupport::ModelHarness h(
-        SampleWith("Platanus x hispanica,100/6,60/6,", "Platanus x hispanica,abc,20000/0.1,"));
+    testsupport::ModelHarness h(RefusedCells());
     ASSERT_TRUE(h.Start());
     RunTo(h, Stop::Unit); // Oak's champion figures are shown
     h.model.UserFocus(h.f.TreeType);

@@ -1,0 +1,139 @@
+#include "calc/Estimate.h"
+
+#include "calc/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace calc {
+
+namespace {
+
+// The number read in a text; a number beyond double range keeps only its sign.
+double ReadOrInfinite(std::string_view text) {
+    if (const std::optional<double> n = ReadNumber(text))
+        return *n;
+    const std::size_t first = text.find_first_not_of(" \t\n");
+    const bool negative = first != std::string_view::npos && text[first] == '-';
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+}
+
+// Whether a girth the arithmetic could not convert lies below zero; feet and inches are read
+// apart, as the conversion reads them.
+bool NegativeGirth(std::string_view text, std::string_view unit) {
+    double n = 0;
+    const std::size_t point = text.find('.');
+    if (unit == "Feet" && point != std::string_view::npos)
+        n = ReadOrInfinite(text.substr(0, point)) * 12 + ReadOrInfinite(text.substr(point + 1));
+    else
+        n = ReadOrInfinite(text);
+    return n < 0;
+}
+
+// Whether an outer age beyond 16 bits lies below zero: a stem smaller than the core, or a core
+// whose rounded area leaves a negative increment.
+bool NegativeOuterAge(float girthCm, const CoreFigures& core) {
+    const double radius = std::nearbyint(girthCm / PiValue) / 2;
+    const double basalMinusCore = radius * radius * PiValue - core.CoreAreaSqCm;
+    return (basalMinusCore < 0) != (core.AnnualIncrement < 0);
+}
+
+} // namespace
+
+std::string AsTypedNumber(std::string_view text, char decimalSeparator) {
+    std::string out(text);
+    if (decimalSeparator != '.')
+        std::replace(out.begin(), out.end(), decimalSeparator, '.');
+    return out;
+}
+
+CoreEntry ReadCoreCell(const std::string* cell, std::string_view noDataCell) {
+    if (cell && *cell == noDataCell)
+        return {std::nullopt, NoDataMessage};
+    // A cell the arithmetic cannot use is refused like one without data: nothing shown changes.
+    // A core of no years or no ring width, or a negative one, is no core at all.
+    const Result<CoreFigures> core =
+        cell ? CalculateCoreFigures(*cell) : Result<CoreFigures>(Refusal::NoCoreSlash);
+    if (!core || core->CoreAgeYears <= 0 || !(core->RingWidthCm > 0))
+        return {std::nullopt, CannotCalculateMessage};
+    return {*core, {}};
+}
+
+CoreCaptions CaptionsOf(const CoreFigures& core, char decimalSeparator) {
+    return {WholeNumberForm(core.CoreAgeYears), WholeNumberForm(core.CoreAreaSqCm),
+            ShortRealForm(core.RingWidthCm, decimalSeparator),
+            ShortRealForm(core.AnnualIncrement, decimalSeparator)};
+}
+
+GirthEntry ReadGirthEntry(std::string_view typed, std::string_view unit, const CoreFigures& core,
+                          char decimalSeparator) {
+    const std::string text = AsTypedNumber(typed, decimalSeparator);
+    GirthEntry entry;
+    const Result<Girth> girth = ConvertGirth(text, unit);
+    if (!girth) {
+        entry.refusal = NegativeGirth(text, unit) ? TooSmall : TooLarge;
+        return entry;
+    }
+    entry.girthCm = girth->GirthCm;
+    if (girth->GirthCm < MinGirthCm) {
+        entry.refusal = TooSmall;
+        return entry;
+    }
+    if (girth->GirthCm > MaxGirthCm) {
+        entry.refusal = TooLarge;
+        return entry;
+    }
+    const Result<OuterFigures> outer = CalculateOuterFigures(girth->GirthCm, core);
+    if (!outer) {
+        const bool negative =
+            outer.Why() == Refusal::OutOfRange && NegativeOuterAge(girth->GirthCm, core);
+        entry.refusal = negative ? TooSmall : TooLarge;
+        return entry;
+    }
+    const std::string& shown = girth->DisplayText;
+    entry.shown = shown.substr(std::min(shown.find_first_not_of(' '), shown.size()));
+    entry.outer = *outer;
+    return entry;
+}
+
+OuterCaptions CaptionsOf(const OuterFigures& outer, char decimalSeparator) {
+    return {WholeNumberForm(outer.DiameterCm), ShortRealForm(outer.RadiusCm, decimalSeparator),
+            ShortRealForm(outer.TotalAreaSqCm, decimalSeparator),
+            ShortRealForm(outer.BasalMinusCoreSqCm, decimalSeparator),
+            WholeNumberForm(outer.OuterAgeYears)};
+}
+
+DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
+                              const OuterFigures& outer, int currentYear, char decimalSeparator) {
+    DeclineEntry entry;
+    auto refuse = [&entry](bool tooSmall) {
+        entry.refusal = tooSmall ? TooSmall : TooLarge;
+        entry.limit = tooSmall ? "Must be >= " + SignedNumberForm(MinDeclineYears)
+                               : "Must be =< " + SignedNumberForm(MaxDeclineYears);
+        return entry;
+    };
+    // A number beyond 16 bits is refused by its sign, as one beyond the limits is.
+    const double read = ReadOrInfinite(AsTypedNumber(typed, decimalSeparator));
+    const std::optional<std::int16_t> rounded = RoundTo16(read);
+    if (!rounded)
+        return refuse(read < 0);
+    const std::int16_t d = *rounded;
+    entry.declineYears = d;
+    if (d < MinDeclineYears)
+        return refuse(true);
+    if (d > MaxDeclineYears)
+        return refuse(false);
+    // An age or planting year beyond 16 bits is refused before anything is shown.
+    const Result<std::int16_t> age = CalculateTotalAge(outer.OuterAgeYears, core.CoreAgeYears, d);
+    const Result<std::int16_t> planted =
+        age ? CalculatePlantingYear(currentYear, *age) : Result<std::int16_t>(Refusal::OutOfRange);
+    if (!planted)
+        return refuse(false);
+    entry.age = *age;
+    entry.planted = *planted;
+    return entry;
+}
+
+} // namespace calc

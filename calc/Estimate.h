@@ -1,0 +1,84 @@
+#pragma once
+// The decisions of one estimate that the window's steps and the survey program share: how a
+// typed girth and decline are read and bounded, which refusal each gets in the window's own
+// words, and the text in which every figure is shown. Both programs call these, so a table row
+// and a typed entry give the same figures and the same refusals, to the last character.
+
+#include "calc/AgeCalculation.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+inline constexpr std::int16_t MinGirthCm = 20;
+inline constexpr std::int16_t MaxGirthCm = 3000;
+inline constexpr std::int16_t MinDeclineYears = 0;
+inline constexpr std::int16_t MaxDeclineYears = 500;
+
+inline constexpr std::array<std::string_view, 5> UnitNames = {"Feet", "In", "Cm", "MM", "Meters"};
+
+inline constexpr std::string_view TooSmall = "Too small !";
+inline constexpr std::string_view TooLarge = "Too large !";
+inline constexpr std::string_view NoDataMessage =
+    "No data available for this Tree and Category type";
+inline constexpr std::string_view CannotCalculateMessage =
+    "Cannot calculate from the data for this Tree and Category type";
+
+// A typed number as the point would be read: where the locale writes decimals with a comma (or
+// any separator other than "."), that separator stands for the point, so '300,5' is 300.5 and,
+// in feet, '10,6' is 10 ft 6 in. The point keeps its meaning in every locale.
+std::string AsTypedNumber(std::string_view text, char decimalSeparator);
+
+// A core cell of the species table: "0/0" means no data, and a cell the arithmetic cannot use,
+// or one whose core age or ring width is not positive, cannot be calculated. cell is null where
+// the table has no cell for the tree type and category.
+struct CoreEntry {
+    std::optional<CoreFigures> figures;
+    std::string_view refusal; // the message area's text; empty when accepted
+};
+CoreEntry ReadCoreCell(const std::string* cell, std::string_view noDataCell);
+
+struct CoreCaptions {
+    std::string CoreAge;
+    std::string CoreArea;
+    std::string CoreRingWidth;
+    std::string AnnualGrowth;
+};
+CoreCaptions CaptionsOf(const CoreFigures& core, char decimalSeparator);
+
+// The girth field's text in a unit, bounded to MinGirthCm..MaxGirthCm, and the outer figures.
+struct GirthEntry {
+    std::optional<float> girthCm; // once the text converted, whether then refused or not
+    std::string_view refusal;     // the text the field then shows; empty when accepted
+    std::string shown;            // the entry normalised, as the field re-displays it
+    OuterFigures outer;
+};
+GirthEntry ReadGirthEntry(std::string_view text, std::string_view unit, const CoreFigures& core,
+                          char decimalSeparator);
+
+struct OuterCaptions {
+    std::string StemDiameter;
+    std::string StemRadius;
+    std::string TotalBasal;
+    std::string BasalMinusCore;
+    std::string OuterAge;
+};
+OuterCaptions CaptionsOf(const OuterFigures& outer, char decimalSeparator);
+
+// The decline field's text, bounded to MinDeclineYears..MaxDeclineYears, and the age and the
+// planting year it gives.
+struct DeclineEntry {
+    std::optional<std::int16_t> declineYears; // the number read, once it fits 16 bits
+    std::string_view refusal;                 // the text the field then shows; empty when accepted
+    std::string limit;                        // the message area's text for a refusal
+    std::int16_t age = 0;
+    std::int16_t planted = 0;
+};
+DeclineEntry ReadDeclineEntry(std::string_view text, const CoreFigures& core,
+                              const OuterFigures& outer, int currentYear, char decimalSeparator);
+
+} // namespace calc
