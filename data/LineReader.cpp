@@ -131,4 +131,12 @@ bool LineReader::ReadDataLine(std::istream& file) {
     return false;
 }
 
+void AssignAsUtf8(std::string& out, std::string_view bytes) {
+    if (IsValidUtf8(bytes)) {
+        out.assign(bytes);
+    } else {
+        out = Windows1252ToUtf8(bytes);
+    }
+}
+
 } // namespace data

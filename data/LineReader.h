@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 
 namespace data {
 
@@ -24,5 +25,9 @@ private:
     // two have grown to the longest line.
     std::string m_buffer;
 };
+
+// Bytes as the line reader returns a line: kept when they are valid UTF-8, else read as
+// Windows-1252; into out, whose storage is reused.
+void AssignAsUtf8(std::string& out, std::string_view bytes);
 
 } // namespace data

@@ -1,0 +1,130 @@
+#include "batch/CsvReader.h"
+
+#include "data/LineReader.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace batch {
+
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// Blanks around an unquoted field are part of it: other columns pass through unchanged.
+int NoSpace(unsigned char) {
+    return 0;
+}
+
+} // namespace
+
+CsvReader::CsvReader(char delimiter, RecordHandler onRecord) : m_onRecord(std::move(onRecord)) {
+    // Strict: a stray quote is a fault rather than a guess; STRICT_FINI: so is an open quote at
+    // the end of the table.
+    csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI);
+    csv_set_delim(&m_parser, static_cast<unsigned char>(delimiter));
+    csv_set_space_func(&m_parser, NoSpace);
+}
+
+CsvReader::~CsvReader() {
+    csv_free(&m_parser);
+}
+
+void CsvReader::OnField(void* bytes, std::size_t size, void* self) {
+    auto& reader = *static_cast<CsvReader*>(self);
+    CsvRecord& r = reader.m_record;
+    if (r.count == MaxFields) {
+        reader.m_tooManyFields = true;
+        return;
+    }
+    if (r.count == r.fields.size())
+        r.fields.emplace_back();
+    const std::string_view field(static_cast<const char*>(bytes), bytes ? size : 0);
+    data::AssignAsUtf8(r.fields[r.count], field);
+    ++r.count;
+}
+
+void CsvReader::OnRecordEnd(int, void* self) {
+    auto& reader = *static_cast<CsvReader*>(self);
+    if (!reader.m_tooManyFields)
+        reader.m_onRecord(reader.m_record);
+    reader.m_record.count = 0;
+    reader.m_recordBytes = 0;
+}
+
+bool CsvReader::Fail(std::string why, long long line) {
+    m_fault = std::move(why) + " at line " + std::to_string(line);
+    return false;
+}
+
+bool CsvReader::FeedLine(std::string_view piece) {
+    // Between records (the parser's state 0): a record starts on this line, and a record that
+    // reaches over several lines keeps the line where it started.
+    if (m_parser.pstate == 0)
+        m_record.line = m_line;
+    m_recordBytes += piece.size();
+    if (m_recordBytes > MaxRecordBytes)
+        return Fail("A row longer than " + std::to_string(MaxRecordBytes) + " bytes starts",
+                    m_record.line);
+    const std::size_t parsed =
+        csv_parse(&m_parser, piece.data(), piece.size(), OnField, OnRecordEnd, this);
+    if (m_tooManyFields)
+        return Fail("A row of more than " + std::to_string(MaxFields) + " fields starts",
+                    m_record.line);
+    if (parsed != piece.size()) {
+        if (csv_error(&m_parser) == CSV_EPARSE)
+            return Fail("A quote stands where the CSV form allows none", m_line);
+        return Fail("The table cannot be read", m_line);
+    }
+    return true;
+}
+
+bool CsvReader::FeedBytes(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t lineEnd = bytes.find('\n');
+        const std::size_t size = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
+        if (!FeedLine(bytes.substr(0, size)))
+            return false;
+        if (lineEnd != std::string_view::npos)
+            ++m_line;
+        bytes.remove_prefix(size);
+    }
+    return true;
+}
+
+bool CsvReader::Feed(std::string_view bytes) {
+    if (!m_fault.empty())
+        return false;
+    if (!m_started) {
+        // The mark may arrive split over several pieces from a pipe.
+        const std::size_t take = std::min(bytes.size(), ByteOrderMark.size() - m_start.size());
+        m_start.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (m_start.size() < ByteOrderMark.size() && ByteOrderMark.starts_with(m_start))
+            return true;
+        if (!StartTable())
+            return false;
+    }
+    return FeedBytes(bytes);
+}
+
+bool CsvReader::StartTable() {
+    m_started = true;
+    const std::string start = std::exchange(m_start, {});
+    return start == ByteOrderMark || FeedBytes(start);
+}
+
+bool CsvReader::Finish() {
+    if (!m_fault.empty())
+        return false;
+    if (!m_started && !StartTable())
+        return false;
+    const long long line = m_record.line;
+    if (csv_fini(&m_parser, OnField, OnRecordEnd, this) != 0)
+        return Fail("A quote is not closed in the row that starts", line);
+    if (m_tooManyFields)
+        return Fail("A row of more than " + std::to_string(MaxFields) + " fields starts", line);
+    return true;
+}
+
+} // namespace batch

@@ -1,0 +1,66 @@
+#pragma once
+// Reading a survey table as RFC 4180 CSV, fed in pieces of any size, one record at a time, so
+// that memory holds one record whatever the length of the table. Quoted fields may hold the
+// delimiter, doubled quotes and line breaks; CR LF and LF end a record; a UTF-8 byte-order mark
+// at the start is skipped; a field that is not valid UTF-8 is read as Windows-1252, as the
+// data-file loader reads a line. Empty lines hold no record and are skipped.
+
+#include <csv.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+// One record: its fields (only the first count are in use, so that their storage is reused)
+// and the line of the table on which it starts, counted from 1.
+struct CsvRecord {
+    std::vector<std::string> fields;
+    std::size_t count = 0;
+    long long line = 0;
+    std::string_view Field(std::size_t i) const { return fields[i]; }
+};
+
+using RecordHandler = std::function<void(const CsvRecord&)>;
+
+class CsvReader {
+public:
+    // Far above any survey row; past it the table is refused instead of filling the memory.
+    static constexpr std::size_t MaxRecordBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t MaxFields = 10000;
+
+    CsvReader(char delimiter, RecordHandler onRecord);
+    ~CsvReader();
+    CsvReader(const CsvReader&) = delete;
+    CsvReader& operator=(const CsvReader&) = delete;
+
+    // The next bytes of the table; false once the table is found malformed (Fault says how).
+    bool Feed(std::string_view bytes);
+    // The end of the table: the last record, and an unbalanced quote found.
+    bool Finish();
+    // Why the table is malformed, with its line number; empty while it is not.
+    const std::string& Fault() const { return m_fault; }
+
+private:
+    static void OnField(void* bytes, std::size_t size, void* self);
+    static void OnRecordEnd(int terminator, void* self);
+    bool StartTable();
+    bool FeedBytes(std::string_view bytes);
+    bool FeedLine(std::string_view piece);
+    bool Fail(std::string why, long long line);
+
+    csv_parser m_parser{};
+    RecordHandler m_onRecord;
+    CsvRecord m_record;
+    std::string m_start; // the first bytes, held until the byte-order mark is known
+    bool m_started = false;
+    long long m_line = 1; // the line being fed
+    bool m_tooManyFields = false;
+    std::size_t m_recordBytes = 0;
+    std::string m_fault;
+};
+
+} // namespace batch
