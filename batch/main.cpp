@@ -240,9 +240,11 @@ Example:
         readOk = reader.Finish();
     if (!fromStdin)
         close(inFd);
+    // The rows before a fault are written, as they would have been from a longer table.
+    const bool written = writer.Drain() && writer.Error() == 0;
     if (!readOk)
         return Fail(inputName + ": " + reader.Fault());
-    if (!writer.Drain() || writer.Error() != 0)
+    if (!written)
         return Fail(std::string("cannot write the table: ") + std::strerror(writer.Error()));
     if (!table.SawHeader())
         return Fail(inputName + " is empty: a table needs a header row naming its columns");

@@ -1,0 +1,252 @@
+// The survey program run as a user runs it: its tables, its exit status, its messages, and
+// its output file, which a failed run leaves as it was.
+
+#include "tests/batch/RunProgram.h"
+#include "tests/support/SampleTreesDat.h"
+#include "tests/support/TestRows.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace batchtest {
+namespace {
+
+using testsupport::PrintTo;
+using testsupport::RowName;
+
+constexpr const char* Added = "core_age,ring_width,core_area,annual_increment,girth_shown,"
+                              "diameter,radius,total_area,basal_minus_core,outer_age,age,"
+                              "planted,status";
+// Oak's champion cell '80/2.5' at 300 cm: the worked example.
+constexpr const char* Worked = "80,0.25,1257,31.58,300,95,47.5,7088.213,5831.213,185,265,1761,ok";
+constexpr const char* Empty12 = ",,,,,,,,,,,,";
+
+class SurveyProgram : public testing::Test {
+protected:
+    void SetUp() override { WriteWhole(folder / "Trees.dat", testsupport::SampleTreesDat()); }
+    Finished Run(const std::string& table, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--data", folder.Path().string(), "--year", "2026"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunBatch(args, folder, table);
+    }
+    TempFolder folder;
+};
+
+struct TableRow {
+    const char* name;
+    std::string table;
+    std::vector<std::string> options;
+    int status;
+    std::string out;
+    std::string err; // a part of standard error; empty when nothing is written there
+};
+
+class Tables : public SurveyProgram, public testing::WithParamInterface<TableRow> {};
+
+TEST_P(Tables, GiveTheirRowsAndStatus) {
+    const TableRow& row = GetParam();
+    const Finished done = Run(row.table, row.options);
+    EXPECT_EQ(done.status, row.status);
+    EXPECT_EQ(done.out, row.out);
+    if (row.err.empty())
+        EXPECT_EQ(done.err, "");
+    else
+        EXPECT_NE(done.err.find(row.err), std::string::npos) << done.err;
+}
+
+const std::string Header = "id,tree,category,unit,girth,decline,";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Tables,
+    testing::Values(
+        TableRow{"WorkedExample",
+                 "tree,category,unit,girth\nOak,Champion,Cm,300\n",
+                 {},
+                 0,
+                 std::string("tree,category,unit,girth,") + Added + "\nOak,Champion,Cm,300," +
+                     Worked + "\n",
+                 ""},
+        TableRow{"NamesIgnoreCaseAndBlanks",
+                 " Tree ,CATEGORY,Unit,Girth,Decline\n oak , champion ,cm,300,\n",
+                 {},
+                 0,
+                 std::string(" Tree ,CATEGORY,Unit,Girth,Decline,") + Added +
+                     "\n oak , champion ,cm,300,," + Worked + "\n",
+                 ""},
+        TableRow{"CategoryByNumber",
+                 "tree,category,unit,girth\nOak,1,Cm,300\n",
+                 {},
+                 0,
+                 std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked +
+                     "\n",
+                 ""},
+        TableRow{"OtherColumnsPassThroughQuotedAsNeeded",
+                 "note,tree,category,unit,girth,grid\r\n\"By the gate, \"\"old\"\"\",Oak,"
+                 "Champion,Cm,300,\"SU\r\n12\"\r\n",
+                 {},
+                 0,
+                 std::string("note,tree,category,unit,girth,grid,") + Added +
+                     "\n\"By the gate, \"\"old\"\"\",Oak,Champion,Cm,300,\"SU\r\n12\"," + Worked +
+                     "\n",
+                 ""},
+        TableRow{"SemicolonsAndDecimalCommas",
+                 "tree;category;unit;girth;decline\nOak;Champion;Cm;300,0;0,4\n",
+                 {"--delimiter", ";"},
+                 0,
+                 "tree;category;unit;girth;decline;core_age;ring_width;core_area;annual_increment;"
+                 "girth_shown;diameter;radius;total_area;basal_minus_core;outer_age;age;planted;"
+                 "status\nOak;Champion;Cm;300,0;0,4;80;0.25;1257;31.58;300;95;47.5;7088.213;"
+                 "5831.213;185;265;1761;ok\n",
+                 ""},
+        TableRow{"ByteOrderMark",
+                 "\xEF\xBB\xBFtree,category,unit,girth\nOak,Champion,Cm,300\n",
+                 {},
+                 0,
+                 std::string("tree,category,unit,girth,") + Added + "\nOak,Champion,Cm,300," +
+                     Worked + "\n",
+                 ""},
+        TableRow{"RefusedRowsKeepTheirPlace",
+                 "tree,category,unit,girth\nYew,1,Cm,300\nOak,Woodland,Cm,300\nOak,9,Cm,300\n"
+                 "Oak,1,Yards,300\nOak,1,Cm,10\nOak,1\nOak,1,Cm,300,extra\n",
+                 {},
+                 1,
+                 std::string("tree,category,unit,girth,") + Added + "\nYew,1,Cm,300," + Empty12 +
+                     "Unknown Tree type\nOak,Woodland,Cm,300," + Empty12 +
+                     "No data available for this Tree and Category type\nOak,9,Cm,300," + Empty12 +
+                     "Unknown Category\nOak,1,Yards,300,80,0.25,1257,31.58,,,,,,,,," +
+                     "Unknown unit of measurement\nOak,1,Cm,10,80,0.25,1257,31.58,,,,,,,,,Too "
+                     "small !\nOak,1,,," +
+                     Empty12 + "Too few fields in this row\nOak,1,Cm,300," + Empty12 +
+                     "Too many fields in this row,extra\n",
+                 ""},
+        TableRow{"MissingColumn",
+                 "tree,category,girth\nOak,1,300\n",
+                 {},
+                 1,
+                 std::string("tree,category,girth,") + Added + "\nOak,1,300," + Empty12 +
+                     "Missing column unit\n",
+                 "has no column unit"},
+        TableRow{"HeaderOnly",
+                 "tree,category,unit,girth\n",
+                 {},
+                 0,
+                 std::string("tree,category,unit,girth,") + Added + "\n",
+                 ""},
+        TableRow{"Empty", "", {}, 2, "", "a table needs a header row"},
+        TableRow{"UnbalancedQuote",
+                 "tree,category,unit,girth\nOak,1,Cm,300\n\"Oak,1,Cm,300\n",
+                 {},
+                 2,
+                 std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked +
+                     "\n",
+                 "A quote is not closed in the row that starts at line 3"},
+        TableRow{"UnknownOption", "", {"--colour"}, 2, "", "--colour"},
+        TableRow{"TwoCharacterDelimiter", "", {"--delimiter", ";;"}, 2, "", "delimiter"}),
+    RowName<TableRow>);
+
+TEST_F(SurveyProgram, FaultyDataFileGivesTheWindowsMessageAndWritesNothing) {
+    WriteWhole(folder / "Trees.dat", testsupport::SampleWith("[Tree types]3,1", "[Tree types]0,1"));
+    const Finished done = Run("tree,category,unit,girth\nOak,1,Cm,300\n");
+    EXPECT_EQ(done.status, 2);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, "Critical error in Trees.dat at " + folder.Path().string() +
+                            "\nFile error in Trees.DAT in the -> Tree Type <- section.\nat line  "
+                            "6  - Veltrum cannot continue.\n");
+}
+
+TEST_F(SurveyProgram, HelpAndVersionPrintAndExit) {
+    const Finished help = Run("", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part :
+         {"--output", "--data", "--delimiter", "--year", "--version", "planted", "Example:"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    const Finished version = Run("", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("veltrum-batch ", 0), 0u) << version.out;
+}
+
+const std::string Table = "tree,category,unit,girth\nOak,1,Cm,300\n";
+const std::string Estimated =
+    std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked + "\n";
+
+struct FailedRunRow {
+    const char* name;
+    std::string table;
+    bool faultyData;
+};
+
+class FailedRun : public SurveyProgram, public testing::WithParamInterface<FailedRunRow> {};
+
+// A run that fails, at the start or half-way, leaves the file that -o names whole and leaves
+// no temporary file behind.
+TEST_P(FailedRun, LeavesTheOutputFileIntact) {
+    const FailedRunRow& row = GetParam();
+    if (row.faultyData)
+        WriteWhole(folder / "Trees.dat", "[Category]0\r\n");
+    const std::filesystem::path output = folder / "ages.csv";
+    WriteWhole(output, "the survey of last year\n");
+
+    const Finished done = Run(row.table, {"-o", output.string()});
+    EXPECT_EQ(done.status, 2);
+    EXPECT_EQ(ReadWhole(output), "the survey of last year\n");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        files += entry.path().filename().string()[0] != '.' ? 1 : 0;
+    EXPECT_EQ(files, 2u); // Trees.dat and ages.csv
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".ages.csv"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FailedRun,
+                         testing::Values(FailedRunRow{"UnbalancedQuoteAfterARow",
+                                                      Table + "\"Oak,1\n", false},
+                                         FailedRunRow{"EmptyTable", "", false},
+                                         FailedRunRow{"FaultyDataFile", Table, true}),
+                         RowName<FailedRunRow>);
+
+TEST_F(SurveyProgram, OutputFileIsReplacedWholeKeepingItsPermissions) {
+    const std::filesystem::path output = folder / "ages.csv";
+    WriteWhole(output, "old\n");
+    chmod(output.c_str(), 0640);
+    const Finished done = Run(Table, {"-o", output.string()});
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(ReadWhole(output), Estimated);
+    struct stat st {};
+    ASSERT_EQ(stat(output.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SurveyProgram, RefusedRowsStillWriteTheOutputFile) {
+    const std::filesystem::path output = folder / "new.csv";
+    const Finished done = Run("tree,category,unit,girth\nOak,1,Cm,10\n", {"-o", output.string()});
+    EXPECT_EQ(done.status, 1);
+    EXPECT_NE(ReadWhole(output).find("Too small !"), std::string::npos);
+}
+
+TEST_F(SurveyProgram, ReadsTheNamedFileAndItsOwnSample) {
+    WriteWhole(folder / "table.csv", Table);
+    EXPECT_EQ(Run("", {(folder / "table.csv").string()}).out, Estimated);
+
+    // The shipped sample runs on the shipped data, with the refusals it is there to show.
+    const Finished sample = RunBatch({"--data", VELTRUM_SAMPLE_DIR, "--year", "2026",
+                                      std::string(VELTRUM_SAMPLE_DIR) + "/survey.csv"},
+                                     folder);
+    EXPECT_EQ(sample.status, 1);
+    for (const char* refusal : {"Too small !", "Too large !", "Unknown Tree type",
+                                "No data available for this Tree and Category type"})
+        EXPECT_NE(sample.out.find(refusal), std::string::npos) << refusal;
+}
+
+TEST_F(SurveyProgram, UnreadableInputIsAUsageFault) {
+    const Finished done = Run("", {(folder / "missing.csv").string()});
+    EXPECT_EQ(done.status, 2);
+    EXPECT_NE(done.err.find("cannot read"), std::string::npos) << done.err;
+}
+
+} // namespace
+} // namespace batchtest
