@@ -1,6 +1,7 @@
 // Every file of the fuzz corpus goes through the property checks of its fuzz target, and the
 // checks themselves find the faults they are written for.
 
+#include "fuzz/CsvReaderProperties.h"
 #include "fuzz/Properties.h"
 #include "tests/support/ModelHarness.h"
 
@@ -57,6 +58,7 @@ const TargetRow TargetRows[] = {
     {"Numbers", "fuzz_numbers", &CheckNumbers},
     {"AgeCalculation", "fuzz_age_calculation", &CheckAgeCalculation},
     {"ModelEvents", "fuzz_model_events", &CheckModelEvents},
+    {"CsvReader", "fuzz_csv_reader", &CheckCsvReader},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(TargetRows),
