@@ -50,6 +50,8 @@ void CsvReader::OnRecordEnd(int, void* self) {
         reader.m_onRecord(reader.m_record);
     reader.m_record.count = 0;
     reader.m_recordBytes = 0;
+    // A record ended by a CR alone is followed by the next on the same line.
+    reader.m_record.line = reader.m_line;
 }
 
 bool CsvReader::Fail(std::string why, long long line) {

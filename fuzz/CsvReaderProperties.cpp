@@ -57,7 +57,8 @@ std::string CheckCsvReader(std::string_view bytes) {
     const long long lines = 1 + std::count(table.begin(), table.end(), '\n');
     if (!whole.fault.empty()) {
         const std::size_t at = whole.fault.rfind(" at line ");
-        const long long line = at == std::string::npos ? -1 : std::atoll(whole.fault.c_str() + at + 9);
+        const long long line =
+            at == std::string::npos ? -1 : std::atoll(whole.fault.c_str() + at + 9);
         if (line < 1 || line > lines)
             out.Add("the fault names no line of the table: " + Shown(whole.fault));
         return out.Text();
@@ -72,7 +73,8 @@ std::string CheckCsvReader(std::string_view bytes) {
                     std::to_string(whole.lines[i]));
     }
 
-    std::string written;
+    // Begun with a byte-order mark, as a field that starts with one would otherwise lose it.
+    std::string written = "\xEF\xBB\xBF";
     std::vector<std::vector<std::string>> kept;
     for (const std::vector<std::string>& record : whole.records) {
         if (WritesAnEmptyLine(record))

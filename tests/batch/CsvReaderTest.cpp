@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         CsvRow{"DoubledQuotes", "a\n\"say \"\"hi\"\"\"\n", ',', "1:a/2:say \"hi\""},
         CsvRow{"QuotedLineBreakKeepsTheStartLine", "a,b\n\"one\r\ntwo\",x\nnext,y\n", ',',
                "1:a|b/2:one\r\ntwo|x/4:next|y"},
+        CsvRow{"CrAloneEndsARecord", "a\rb\r", ',', "1:a/1:b"},
+        CsvRow{"CrAfterAQuotedLineBreak", "a\n\"x\ny\"\rb\nc\n", ',', "1:a/2:x\ny/3:b/4:c"},
         CsvRow{"BlanksKept", "a,b\n  Oak , 300 \n", ',', "1:a|b/2:  Oak | 300 "},
         CsvRow{"EmptyFields", "a,b,c\n,,\n", ',', "1:a|b|c/2:||"},
         CsvRow{"EmptyLinesHoldNoRecord", "a\n\n1\r\n\r\n2\n", ',', "1:a/3:1/5:2"},
