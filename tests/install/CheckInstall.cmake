@@ -35,6 +35,9 @@ set(datafolder "${data}/veltrum")
 
 set(expected
   "${PREFIX}/${BINDIR}/veltrum"
+  "${PREFIX}/${BINDIR}/veltrum-batch"
+  "${data}/man/man1/veltrum-batch.1.gz"
+  "${data}/veltrum/survey.csv"
   "${desktop}"
   "${metainfo}"
   "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg")
