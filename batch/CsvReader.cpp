@@ -24,6 +24,9 @@ CsvReader::CsvReader(char delimiter, RecordHandler onRecord) : m_onRecord(std::m
     csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI);
     csv_set_delim(&m_parser, static_cast<unsigned char>(delimiter));
     csv_set_space_func(&m_parser, NoSpace);
+    // The field buffer grows by this much at a time: by 128 bytes, as it would, a long field
+    // costs time in the square of its length wherever realloc copies.
+    csv_set_blk_size(&m_parser, 16 * 1024);
 }
 
 CsvReader::~CsvReader() {

@@ -29,7 +29,7 @@ using RecordHandler = std::function<void(const CsvRecord&)>;
 class CsvReader {
 public:
     // Far above any survey row; past it the table is refused instead of filling the memory.
-    static constexpr std::size_t MaxRecordBytes = 16 * 1024 * 1024;
+    static constexpr std::size_t MaxRecordBytes = 1024 * 1024;
     static constexpr std::size_t MaxFields = 10000;
 
     CsvReader(char delimiter, RecordHandler onRecord);

@@ -85,7 +85,7 @@ TEST(CsvReader, RefusesARowBeyondItsBound) {
          total += piece.size())
         fed = reader.Feed(piece);
     EXPECT_FALSE(fed);
-    EXPECT_EQ(reader.Fault(), "A row longer than 16777216 bytes starts at line 1");
+    EXPECT_EQ(reader.Fault(), "A row longer than 1048576 bytes starts at line 1");
 }
 
 TEST(CsvReader, RefusesARowOfTooManyFields) {
