@@ -82,6 +82,7 @@ bool OutputFile::Commit() {
     if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
         return Fail("cannot replace " + m_target);
     m_committed = true;
+    m_temporary.clear();
     return true;
 }
 

@@ -20,6 +20,8 @@ public:
     bool Ok() const { return m_fd >= 0; }
     int Descriptor() const { return m_fd; }
     const std::string& Error() const { return m_error; }
+    // Empty once committed.
+    const std::string& TemporaryPath() const { return m_temporary; }
 
     // Gives the file the existing file's permissions (or those a new file gets), flushes it to
     // the disk and renames it over the name.

@@ -20,6 +20,7 @@
 #include <variant>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +85,26 @@ private:
     std::string m_buffer;
     int m_error = 0;
 };
+
+// The temporary output file, removed when a signal ends the run, so that an interrupted run
+// leaves nothing behind. A fixed buffer: the handler may only call async-signal-safe functions.
+char g_temporary[4096];
+
+void RemoveTemporaryAndEnd(int number) {
+    // After the rename the name is gone and unlink does nothing.
+    if (g_temporary[0] != '\0')
+        unlink(g_temporary);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+void RemoveTemporaryOnSignals(const std::string& path) {
+    if (path.size() >= sizeof g_temporary)
+        return;
+    std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        signal(s, RemoveTemporaryAndEnd);
+}
 
 int CurrentYear() {
     const std::time_t now = std::time(nullptr);
@@ -200,6 +221,7 @@ Example:
         if (!outFile->Ok())
             return Fail(outFile->Error());
         outFd = outFile->Descriptor();
+        RemoveTemporaryOnSignals(outFile->TemporaryPath());
     }
 
     Writer writer(outFd);
@@ -250,6 +272,7 @@ Example:
         return Fail(inputName + " is empty: a table needs a header row naming its columns");
     if (outFile && !outFile->Commit())
         return Fail(outFile->Error());
+    g_temporary[0] = '\0';
 
     if (!table.MissingColumns().empty()) {
         std::string names;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -207,6 +208,47 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailedRun,
                                          FailedRunRow{"EmptyTable", "", false},
                                          FailedRunRow{"FaultyDataFile", Table, true}),
                          RowName<FailedRunRow>);
+
+// A run ended by a signal half-way through its table (a user's Ctrl-C, a shutdown) leaves the
+// file as it was and no temporary file beside it.
+TEST_F(SurveyProgram, InterruptedRunLeavesTheOutputFileIntact) {
+    const std::filesystem::path output = folder / "ages.csv";
+    WriteWhole(output, "the survey of last year\n");
+    const std::filesystem::path fifo = folder / "table.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    std::vector<std::string> all{VELTRUM_BATCH_PROGRAM, "--data", folder.Path().string(),
+                                 fifo.string(),         "-o",     output.string()};
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VELTRUM_BATCH_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    // Opening blocks until the program opens the table; a row then goes in, the rest never.
+    const int table = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(table, 0);
+    const std::string start = Table;
+    ASSERT_EQ(write(table, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+
+    auto temporaries = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            n += entry.path().filename().string().rfind(".ages.csv.", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < 500 && temporaries() == 0; ++i)
+        usleep(10'000);
+    EXPECT_EQ(temporaries(), 1u);
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(table);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_EQ(ReadWhole(output), "the survey of last year\n");
+}
 
 TEST_F(SurveyProgram, OutputFileIsReplacedWholeKeepingItsPermissions) {
     const std::filesystem::path output = folder / "ages.csv";
