@@ -1,5 +1,6 @@
 #include "fuzz/Properties.h"
 
+#include "data/Bounds.h"
 #include "fuzz/PropertyText.h"
 
 #include <algorithm>
@@ -96,8 +97,13 @@ void CheckConsistent(Findings& out, const data::SpeciesData& s) {
 } // namespace
 
 std::size_t PhysicalLines(std::string_view bytes) {
-    const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    // CR alone ends lines in a file whose start holds a CR and no LF.
+    const std::string_view start = bytes.substr(0, data::LineEndProbeBytes);
+    const bool crOnly =
+        start.find('\n') == std::string_view::npos && start.find('\r') != std::string_view::npos;
+    const char end = crOnly ? '\r' : '\n';
+    const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), end));
+    return ends + (!bytes.empty() && bytes.back() != end ? 1 : 0);
 }
 
 std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataFileError>& result,

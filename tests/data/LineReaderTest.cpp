@@ -1,5 +1,7 @@
 #include "data/LineReader.h"
 
+#include "data/Bounds.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -23,7 +25,8 @@ class LineReaderRead : public testing::TestWithParam<ReadRow> {};
 
 TEST_P(LineReaderRead, ReturnsDataLinesAndCountsPhysicalLines) {
     const ReadRow& row = GetParam();
-    std::istringstream file(row.text);
+    std::istringstream fileStream(row.text);
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     std::vector<std::string> lines;
     std::vector<float> counts;
@@ -61,13 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
     LineReader reader;
-    std::istringstream first("# c\r\nx\r\n");
+    std::istringstream firstStream("# c\r\nx\r\n");
+    TextFile first(firstStream, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_EQ(reader.LineCount, 2);
 
-    std::istringstream second("\r\ny\r\n");
+    std::istringstream secondStream("\r\ny\r\n");
+    TextFile second(secondStream, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(second));
     EXPECT_EQ(reader.CurrentLine, "y");
     EXPECT_EQ(reader.LineCount, 4);
@@ -75,7 +80,8 @@ TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
 
 TEST(LineReader, ReadsALineOfManyMegabytesWhole) {
     const std::string longLine(8 * 1024 * 1024, 'x');
-    std::istringstream file(longLine + "\r\nnext");
+    std::istringstream fileStream(longLine + "\r\nnext");
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine.size(), longLine.size());
@@ -94,7 +100,8 @@ class LineReaderEncoding : public testing::TestWithParam<EncodingRow> {};
 
 TEST_P(LineReaderEncoding, GivesUtf8) {
     const EncodingRow& row = GetParam();
-    std::istringstream file(row.bytes + "\r\n");
+    std::istringstream fileStream(row.bytes + "\r\n");
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine, row.utf8);
