@@ -163,10 +163,21 @@ bool TextFile::Fill() {
     return m_end > 0;
 }
 
+bool TextFile::CutShort(TextStop why, std::string& line) {
+    m_stop = why;
+    m_cutALine = true;
+    line.clear();
+    return false;
+}
+
 bool TextFile::ReadLine(std::string& line) {
     line.clear();
+    m_cutALine = false;
     if (!m_started) {
         Start();
+        if (m_stop == TextStop::TooLarge) {
+            return CutShort(TextStop::TooLarge, line);
+        }
     }
     if (m_stop != TextStop::Reading) {
         return false;
@@ -175,10 +186,14 @@ bool TextFile::ReadLine(std::string& line) {
     bool any = false;
     for (;;) {
         if (m_at == m_end && !Fill()) {
+            if (m_stop == TextStop::TooLarge) {
+                // The byte beyond the bound starts or continues a line.
+                return CutShort(TextStop::TooLarge, line);
+            }
             if (m_stop == TextStop::Reading) {
                 m_stop = TextStop::EndOfFile;
             }
-            if (m_stop != TextStop::EndOfFile || !any) {
+            if (!any) {
                 return false;
             }
             break;
@@ -190,9 +205,7 @@ bool TextFile::ReadLine(std::string& line) {
         const std::size_t taken = found ? static_cast<std::size_t>(found - from) : available;
         // One byte over for the CR that a CR LF line end leaves before the LF.
         if (line.size() + taken > MaxLineBytes + 1) {
-            m_stop = TextStop::LineTooLong;
-            line.clear();
-            return false;
+            return CutShort(TextStop::LineTooLong, line);
         }
         line.append(from, taken);
         m_at += taken;
@@ -206,9 +219,7 @@ bool TextFile::ReadLine(std::string& line) {
         line.pop_back();
     }
     if (line.size() > MaxLineBytes) {
-        m_stop = TextStop::LineTooLong;
-        line.clear();
-        return false;
+        return CutShort(TextStop::LineTooLong, line);
     }
     return true;
 }
@@ -227,7 +238,7 @@ bool LineReader::ReadDataLine(TextFile& file) {
         }
         return true;
     }
-    if (file.Stop() == TextStop::LineTooLong || file.Stop() == TextStop::TooLarge) {
+    if (file.CutALine()) {
         LineCount += 1.0F;
     }
     CurrentLine.clear();

@@ -31,6 +31,8 @@ public:
     TextStop Stop() const { return m_stop; }
     // Stopped before the end of the file by a bound or the encoding.
     bool Refused() const { return m_stop != TextStop::Reading && m_stop != TextStop::EndOfFile; }
+    // The last ReadLine stopped in a line that a bound cut short.
+    bool CutALine() const { return m_cutALine; }
 
 private:
     std::istream& m_stream;
@@ -40,10 +42,12 @@ private:
     std::size_t m_end = 0;
     bool m_started = false;
     bool m_crOnly = false;
+    bool m_cutALine = false;
     TextStop m_stop = TextStop::Reading;
 
     void Start();
     bool Fill();
+    bool CutShort(TextStop why, std::string& line);
 };
 
 class LineReader {
