@@ -105,12 +105,12 @@ std::string OpenFailureMessage(const OpenedFile& opened, const std::string& fold
            "Start Veltrum in the folder that holds its data files.";
 }
 
-std::string Utf16Message(const std::string& folder) {
+} // namespace
+
+std::string SavedAsUtf16Message(const std::string& folder) {
     return InTheFolder(folder) + " is saved as UTF-16 text, which Veltrum does not read." + "\r\n" +
            "Save it as UTF-8 or as plain text and start Veltrum again.";
 }
-
-} // namespace
 
 std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount) {
     const char* label = errorSection >= 1 && errorSection <= static_cast<int>(SectionLabels.size())
@@ -133,7 +133,7 @@ std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, Line
     TextFile file(*opened.stream, MaxSpeciesFileBytes);
     auto fault = [&] {
         if (file.Stop() == TextStop::Utf16) {
-            return refusal(Utf16Message(files.WorkingDirectory()));
+            return refusal(SavedAsUtf16Message(files.WorkingDirectory()));
         }
         return refusal(DataFileErrorMessage(errorSection, reader.LineCount));
     };

@@ -127,10 +127,15 @@ std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataF
         out.Add("LineCount " + std::to_string(fault.LineCount) + " for a file of " +
                 std::to_string(PhysicalLines(bytes)) + " lines");
     }
-    if (!bytes.empty() && fault.LineCount < 1) {
+    // A file saved as UTF-16 is refused before its first line, with a message of its own; a
+    // UTF-8 byte-order mark alone is no line.
+    const bool utf16 = fault.ErrorSection == 1 && fault.LineCount == 0 &&
+                       fault.Message == data::SavedAsUtf16Message("/fuzz");
+    if (!bytes.empty() && fault.LineCount < 1 && !utf16 && bytes != "\xEF\xBB\xBF") {
         out.Add("a fault reported before the first line was read");
     }
-    if (fault.Message != data::DataFileErrorMessage(fault.ErrorSection, fault.LineCount)) {
+    if (!utf16 &&
+        fault.Message != data::DataFileErrorMessage(fault.ErrorSection, fault.LineCount)) {
         out.Add("the message is not the one for section " + std::to_string(fault.ErrorSection) +
                 ": " + fault.Message);
     }
