@@ -163,6 +163,17 @@ bool TextFile::Fill() {
     return m_end > 0;
 }
 
+// In a file of CR line ends, CR LF and LF alone (which a later edit may have brought) end lines
+// too; otherwise only LF does, and a CR before it goes with it.
+const char* TextFile::LineEnd(const char* from, std::size_t size) const {
+    if (!m_crOnly) {
+        return static_cast<const char*>(std::memchr(from, '\n', size));
+    }
+    const char* end =
+        std::find_if(from, from + size, [](char c) { return c == '\r' || c == '\n'; });
+    return end == from + size ? nullptr : end;
+}
+
 bool TextFile::CutShort(TextStop why, std::string& line) {
     m_stop = why;
     m_cutALine = true;
@@ -182,7 +193,6 @@ bool TextFile::ReadLine(std::string& line) {
     if (m_stop != TextStop::Reading) {
         return false;
     }
-    const char end = m_crOnly ? '\r' : '\n';
     bool any = false;
     for (;;) {
         if (m_at == m_end && !Fill()) {
@@ -198,10 +208,18 @@ bool TextFile::ReadLine(std::string& line) {
             }
             break;
         }
+        if (m_skipLf) {
+            // The LF of a CR LF that ended the line before.
+            m_skipLf = false;
+            if (m_chunk[m_at] == '\n') {
+                ++m_at;
+                continue;
+            }
+        }
         any = true;
         const char* from = m_chunk.get() + m_at;
         const std::size_t available = m_end - m_at;
-        const auto* found = static_cast<const char*>(std::memchr(from, end, available));
+        const char* found = LineEnd(from, available);
         const std::size_t taken = found ? static_cast<std::size_t>(found - from) : available;
         // One byte over for the CR that a CR LF line end leaves before the LF.
         if (line.size() + taken > MaxLineBytes + 1) {
@@ -211,6 +229,7 @@ bool TextFile::ReadLine(std::string& line) {
         m_at += taken;
         if (found) {
             ++m_at;
+            m_skipLf = m_crOnly && *found == '\r';
             break;
         }
     }

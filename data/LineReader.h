@@ -19,8 +19,8 @@ enum class TextStop {
 };
 
 // One text file as the program reads it: a UTF-8 byte-order mark skipped, UTF-16 refused, CR LF
-// and LF as line ends (and CR alone in a file whose start holds no LF), and never more than
-// maxBytes read or a line of more than MaxLineBytes kept.
+// and LF as line ends (and CR alone too in a file whose first LineEndProbeBytes hold a CR but no
+// LF), and never more than maxBytes read or a line of more than MaxLineBytes kept.
 class TextFile {
 public:
     TextFile(std::istream& stream, std::size_t maxBytes);
@@ -42,12 +42,14 @@ private:
     std::size_t m_end = 0;
     bool m_started = false;
     bool m_crOnly = false;
+    bool m_skipLf = false;
     bool m_cutALine = false;
     TextStop m_stop = TextStop::Reading;
 
     void Start();
     bool Fill();
     bool CutShort(TextStop why, std::string& line);
+    const char* LineEnd(const char* from, std::size_t size) const;
 };
 
 class LineReader {

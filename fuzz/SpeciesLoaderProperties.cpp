@@ -97,13 +97,23 @@ void CheckConsistent(Findings& out, const data::SpeciesData& s) {
 } // namespace
 
 std::size_t PhysicalLines(std::string_view bytes) {
-    // CR alone ends lines in a file whose start holds a CR and no LF.
+    // CR alone ends lines too in a file whose start holds a CR and no LF.
     const std::string_view start = bytes.substr(0, data::LineEndProbeBytes);
     const bool crOnly =
         start.find('\n') == std::string_view::npos && start.find('\r') != std::string_view::npos;
-    const char end = crOnly ? '\r' : '\n';
-    const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), end));
-    return ends + (!bytes.empty() && bytes.back() != end ? 1 : 0);
+    if (!crOnly) {
+        const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const bool lfOfCrLf = bytes[at] == '\n' && at > 0 && bytes[at - 1] == '\r';
+        if ((bytes[at] == '\r' || bytes[at] == '\n') && !lfOfCrLf) {
+            ++lines;
+        }
+    }
+    const char last = bytes.back();
+    return lines + (last != '\r' && last != '\n' ? 1 : 0);
 }
 
 std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataFileError>& result,

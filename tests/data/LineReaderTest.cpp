@@ -183,6 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         TextFileRow{"Utf16LittleEndianUnmarked", "[\0C\0a\0"s, Ample, {}, TextStop::Utf16, 0},
         TextFileRow{"Utf16BigEndianUnmarked", "\0[\0C\0a"s, Ample, {}, TextStop::Utf16, 0},
         TextFileRow{"CrOnly", "a\rb\r\rc", Ample, {"a", "b", "c"}, TextStop::EndOfFile, 4},
+        // Lines that a later edit ended with CR LF or LF, beyond the start that tells.
+        TextFileRow{"CrFileTakesLaterLineEndsToo",
+                    "a\r" + std::string(LineEndProbeBytes, '#') + "\r\nb\nc\r\r\nd",
+                    Ample,
+                    {"a", "b", "c", "d"},
+                    TextStop::EndOfFile,
+                    6},
         TextFileRow{"CrOnlyAfterMark",
                     "\xEF\xBB\xBF"
                     "a\rb\r",
