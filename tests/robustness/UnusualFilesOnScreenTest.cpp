@@ -5,6 +5,7 @@
 #include "data/Bounds.h"
 #include "desktop/Binding.h"
 #include "desktop/QtPlatform.h"
+#include "tests/robustness/SpecialFiles.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/support/TestRows.h"
 
@@ -16,14 +17,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace robustness {
@@ -31,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::PrintTo;
-
-enum class Special { Fifo, Socket, DevZeroLink };
 
 struct SpecialPictureRow {
     const char* name;
@@ -58,24 +52,7 @@ protected:
 
 TEST_P(SpecialPicture, GivesNoPicture) {
     const fs::path path = m_folder / "tree.png";
-    switch (GetParam().made) {
-    case Special::Fifo:
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
-        break;
-    case Special::Socket: {
-        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(s, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::close(s);
-        break;
-    }
-    case Special::DevZeroLink:
-        fs::create_symlink("/dev/zero", path);
-        break;
-    }
+    ASSERT_EQ(MakeSpecial(path, GetParam().made), "");
     desktop::QtImageLoader loader;
     QElapsedTimer timer;
     timer.start();

@@ -9,6 +9,7 @@
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "help/HelpSystem.h"
+#include "tests/robustness/SpecialFiles.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/SampleTreesDat.h"
 #include "tests/support/TestRows.h"
@@ -24,9 +25,7 @@
 #include <fstream>
 #include <grp.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -101,21 +100,13 @@ void Make(const fs::path& path, Made made, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         break;
     case Made::Fifo:
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno);
+        ASSERT_EQ(MakeSpecial(path, Special::Fifo), "");
         break;
-    case Made::Socket: {
-        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(s, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-            << std::strerror(errno);
-        ::close(s);
+    case Made::Socket:
+        ASSERT_EQ(MakeSpecial(path, Special::Socket), "");
         break;
-    }
     case Made::DevZeroLink:
-        fs::create_symlink("/dev/zero", path);
+        ASSERT_EQ(MakeSpecial(path, Special::DevZeroLink), "");
         break;
     case Made::EndlessLine:
         // 4 GiB of NUL bytes without a line end, and no disk used: a sparse file.
