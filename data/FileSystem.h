@@ -7,20 +7,48 @@
 
 namespace data {
 
+// Why a file cannot be used.
+enum class OpenFailure {
+    None,
+    Missing,    // no such file, or a folder of that name
+    NotRegular, // a FIFO, a socket or a device
+    Unreadable, // the system refused to open it; OpenedFile::reason says why
+};
+
+struct OpenedFile {
+    std::unique_ptr<std::istream> stream; // null when the file cannot be used
+    OpenFailure failure = OpenFailure::None;
+    std::string reason; // the system's words, "permission denied"
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     // The file, opened for reading in binary mode, or null when it cannot be opened.
     virtual std::unique_ptr<std::istream> Open(const std::string& name) = 0;
+    // As Open, with the reason when the file cannot be used. A file system that cannot tell
+    // calls every file that does not open missing.
+    virtual OpenedFile OpenWithReason(const std::string& name);
     // The folder that names are relative to, for messages.
     virtual std::string WorkingDirectory() const = 0;
 };
 
-// The real working directory of the process.
+// The real working directory of the process. Only regular files are opened, and never in a way
+// that waits: a FIFO or a device in place of a file is refused, not read.
 class WorkingDirectoryFiles : public FileSystem {
 public:
     std::unique_ptr<std::istream> Open(const std::string& name) override;
+    OpenedFile OpenWithReason(const std::string& name) override;
     std::string WorkingDirectory() const override;
 };
+
+// A regular file opened for reading: open(2) without blocking, then what was opened is checked,
+// so that a file swapped for a FIFO between a look and the open cannot slip through.
+struct RegularFile {
+    int descriptor = -1; // the caller's to close; -1 on failure
+    OpenFailure failure = OpenFailure::None;
+    int error = 0; // errno, for OpenFailure::Unreadable
+};
+RegularFile OpenRegularFile(const std::string& path);
 
 } // namespace data

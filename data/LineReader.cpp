@@ -1,5 +1,8 @@
 #include "data/LineReader.h"
 
+#include "data/Bounds.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +12,10 @@
 namespace data {
 
 namespace {
+
+// Read from the file at a time.
+constexpr std::size_t ChunkBytes = LineEndProbeBytes;
+constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 // Length of the leading run of ASCII bytes, eight at a time: most lines are all ASCII.
 std::size_t AsciiPrefix(std::string_view text) {
@@ -109,14 +116,137 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 } // namespace
 
-bool LineReader::ReadDataLine(std::istream& file) {
-    std::string& line = m_buffer;
-    while (std::getline(file, line)) {
-        LineCount += 1.0F;
-        // CR LF and LF alone both end a line; a CR left before the end of the file goes too.
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+TextFile::TextFile(std::istream& stream, std::size_t maxBytes)
+    : m_stream(stream), m_left(maxBytes), m_chunk(std::make_unique<char[]>(ChunkBytes)) {}
+
+// The first chunk says what the file is: UTF-16 by its byte-order mark or by the zero bytes of
+// its first two ASCII characters, UTF-8 with a mark to skip, and which of CR and LF end lines.
+void TextFile::Start() {
+    m_started = true;
+    if (!Fill()) {
+        return;
+    }
+    const std::string_view start(m_chunk.get(), m_end);
+    auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(start[at]); };
+    const bool marked = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+    const bool zeroHigh =
+        start.size() >= 4 && byteAt(0) != 0 && byteAt(1) == 0 && byteAt(2) != 0 && byteAt(3) == 0;
+    const bool zeroLow =
+        start.size() >= 4 && byteAt(0) == 0 && byteAt(1) != 0 && byteAt(2) == 0 && byteAt(3) != 0;
+    if (marked || zeroHigh || zeroLow) {
+        m_stop = TextStop::Utf16;
+        return;
+    }
+    if (start.starts_with(Utf8Mark)) {
+        m_at = Utf8Mark.size();
+    }
+    const std::string_view probe = start.substr(m_at, LineEndProbeBytes);
+    m_crOnly =
+        probe.find('\n') == std::string_view::npos && probe.find('\r') != std::string_view::npos;
+}
+
+bool TextFile::Fill() {
+    m_at = 0;
+    m_end = 0;
+    if (m_left == 0) {
+        // All that may be read has been: one byte more means the file is too large.
+        char extra = 0;
+        m_stream.read(&extra, 1);
+        if (m_stream.gcount() > 0) {
+            m_stop = TextStop::TooLarge;
         }
+        return false;
+    }
+    m_stream.read(m_chunk.get(), static_cast<std::streamsize>(std::min(ChunkBytes, m_left)));
+    m_end = static_cast<std::size_t>(m_stream.gcount());
+    m_left -= m_end;
+    return m_end > 0;
+}
+
+// In a file of CR line ends, CR LF and LF alone (which a later edit may have brought) end lines
+// too; otherwise only LF does, and a CR before it goes with it.
+const char* TextFile::LineEnd(const char* from, std::size_t size) const {
+    if (!m_crOnly) {
+        return static_cast<const char*>(std::memchr(from, '\n', size));
+    }
+    const char* end =
+        std::find_if(from, from + size, [](char c) { return c == '\r' || c == '\n'; });
+    return end == from + size ? nullptr : end;
+}
+
+bool TextFile::CutShort(TextStop why, std::string& line) {
+    m_stop = why;
+    m_cutALine = true;
+    line.clear();
+    return false;
+}
+
+bool TextFile::ReadLine(std::string& line) {
+    line.clear();
+    m_cutALine = false;
+    if (!m_started) {
+        Start();
+        if (m_stop == TextStop::TooLarge) {
+            return CutShort(TextStop::TooLarge, line);
+        }
+    }
+    if (m_stop != TextStop::Reading) {
+        return false;
+    }
+    bool any = false;
+    for (;;) {
+        if (m_at == m_end && !Fill()) {
+            if (m_stop == TextStop::TooLarge) {
+                // The byte beyond the bound starts or continues a line.
+                return CutShort(TextStop::TooLarge, line);
+            }
+            if (m_stop == TextStop::Reading) {
+                m_stop = TextStop::EndOfFile;
+            }
+            if (!any) {
+                return false;
+            }
+            break;
+        }
+        if (m_skipLf) {
+            // The LF of a CR LF that ended the line before.
+            m_skipLf = false;
+            if (m_chunk[m_at] == '\n') {
+                ++m_at;
+                continue;
+            }
+        }
+        any = true;
+        const char* from = m_chunk.get() + m_at;
+        const std::size_t available = m_end - m_at;
+        const char* found = LineEnd(from, available);
+        const std::size_t taken = found ? static_cast<std::size_t>(found - from) : available;
+        // One byte over for the CR that a CR LF line end leaves before the LF.
+        if (line.size() + taken > MaxLineBytes + 1) {
+            return CutShort(TextStop::LineTooLong, line);
+        }
+        line.append(from, taken);
+        m_at += taken;
+        if (found) {
+            ++m_at;
+            m_skipLf = m_crOnly && *found == '\r';
+            break;
+        }
+    }
+    // CR LF and LF alone both end a line; a CR left before the end of the file goes too.
+    if (!m_crOnly && !line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.size() > MaxLineBytes) {
+        return CutShort(TextStop::LineTooLong, line);
+    }
+    return true;
+}
+
+bool LineReader::ReadDataLine(TextFile& file) {
+    std::string& line = m_buffer;
+    while (file.ReadLine(line)) {
+        LineCount += 1.0F;
         if (line.empty() || line.front() == '#' || line.front() == ' ') {
             continue;
         }
@@ -126,6 +256,9 @@ bool LineReader::ReadDataLine(std::istream& file) {
             CurrentLine = Windows1252ToUtf8(line);
         }
         return true;
+    }
+    if (file.CutALine()) {
+        LineCount += 1.0F;
     }
     CurrentLine.clear();
     return false;

@@ -2,17 +2,63 @@
 // The line reader that both text files of the program share: it skips comment lines (first
 // character "#" or a space) and empty lines, and counts every physical line it reads.
 
+#include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace data {
 
+// Why a text file gives no further line.
+enum class TextStop {
+    Reading,
+    EndOfFile,
+    LineTooLong, // a line of more than MaxLineBytes
+    TooLarge,    // more bytes than the file may have
+    Utf16,       // saved as UTF-16, which is not read
+};
+
+// One text file as the program reads it: a UTF-8 byte-order mark skipped, UTF-16 refused, CR LF
+// and LF as line ends (and CR alone too in a file whose first LineEndProbeBytes hold a CR but no
+// LF), and never more than maxBytes read or a line of more than MaxLineBytes kept.
+class TextFile {
+public:
+    TextFile(std::istream& stream, std::size_t maxBytes);
+
+    // The next physical line without its line end; false at the end of the file and when a
+    // bound or the encoding stops the reading (Stop() says which).
+    bool ReadLine(std::string& line);
+    TextStop Stop() const { return m_stop; }
+    // Stopped before the end of the file by a bound or the encoding.
+    bool Refused() const { return m_stop != TextStop::Reading && m_stop != TextStop::EndOfFile; }
+    // The last ReadLine stopped in a line that a bound cut short.
+    bool CutALine() const { return m_cutALine; }
+
+private:
+    std::istream& m_stream;
+    std::size_t m_left; // bytes that may still be read
+    std::unique_ptr<char[]> m_chunk;
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
+    bool m_started = false;
+    bool m_crOnly = false;
+    bool m_skipLf = false;
+    bool m_cutALine = false;
+    TextStop m_stop = TextStop::Reading;
+
+    void Start();
+    bool Fill();
+    bool CutShort(TextStop why, std::string& line);
+    const char* LineEnd(const char* from, std::size_t size) const;
+};
+
 class LineReader {
 public:
-    // The next line that is not a comment, without its line end (CR LF, or LF alone), in
-    // CurrentLine; false at the end of the file, CurrentLine then empty.
-    bool ReadDataLine(std::istream& file);
+    // The next line that is not a comment, without its line end, in CurrentLine; false at the
+    // end of the file or where the file was refused, CurrentLine then empty. A line cut short
+    // by a bound counts as read, so that a fault names the line where the bound was reached.
+    bool ReadDataLine(TextFile& file);
 
     // The line most recently returned, as UTF-8 (a line that is not valid UTF-8 is read as
     // Windows-1252, the code page such files were written in).

@@ -1,6 +1,7 @@
 #include "data/SpeciesLoader.h"
 
 #include "calc/NumberText.h"
+#include "data/Bounds.h"
 
 #include <array>
 #include <optional>
@@ -66,7 +67,50 @@ bool TakeField(std::string_view& rest, std::string& field) {
     return true;
 }
 
+// Sections 3 to 10, in their order: a header line exactly as given, then the value line under
+// it, into a text field or (read as a number) a 16-bit one.
+struct ValueSection {
+    std::string_view header;
+    std::variant<std::string SpeciesData::*, std::int16_t SpeciesData::*> field;
+};
+
+const std::array<ValueSection, 8> ValueSections = {{
+    {"[Date delimiters]", &SpeciesData::DateDelimiters},
+    {"[Location]", &SpeciesData::DefaultLocation},
+    {"[Grid]", &SpeciesData::DefaultGridRef},
+    {"[Date]", &SpeciesData::DefaultDate},
+    {"[Measure]", &SpeciesData::DefaultUnit},
+    {"[Notes]", &SpeciesData::DefaultNotes},
+    {"[More]", &SpeciesData::DisplaySetting},
+    {"[Help]", &SpeciesData::HelpSetting},
+}};
+
+std::string InTheFolder(const std::string& folder) {
+    return std::string("\"") + SpeciesFileName + "\" in the folder " + folder;
+}
+
+std::string OpenFailureMessage(const OpenedFile& opened, const std::string& folder) {
+    switch (opened.failure) {
+    case OpenFailure::NotRegular:
+        return InTheFolder(folder) + " is not a regular file." + "\r\n" +
+               "Veltrum reads its data only from an ordinary file of that name.";
+    case OpenFailure::Unreadable:
+        return "Veltrum cannot read the file " + InTheFolder(folder) + ": " + opened.reason + "." +
+               "\r\n" + "Give Veltrum the right to read it and start it again.";
+    case OpenFailure::None:
+    case OpenFailure::Missing:
+        break;
+    }
+    return "Veltrum cannot find the file " + InTheFolder(folder) + "." + "\r\n" +
+           "Start Veltrum in the folder that holds its data files.";
+}
+
 } // namespace
+
+std::string SavedAsUtf16Message(const std::string& folder) {
+    return InTheFolder(folder) + " is saved as UTF-16 text, which Veltrum does not read." + "\r\n" +
+           "Save it as UTF-8 or as plain text and start Veltrum again.";
+}
 
 std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount) {
     const char* label = errorSection >= 1 && errorSection <= static_cast<int>(SectionLabels.size())
@@ -79,37 +123,29 @@ std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount) {
 std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, LineReader& reader,
                                                          const DisplaySettingHook& applyDisplay) {
     std::int16_t errorSection = 1;
-    const std::unique_ptr<std::istream> file = files.Open(SpeciesFileName);
-    if (!file) {
-        return DataFileError{errorSection, reader.LineCount,
-                             std::string("Veltrum cannot find the file \"") + SpeciesFileName +
-                                 "\" in the folder " + files.WorkingDirectory() + "." + "\r\n" +
-                                 "Start Veltrum in the folder that holds its data files."};
-    }
-    auto fault = [&] {
-        return DataFileError{errorSection, reader.LineCount,
-                             DataFileErrorMessage(errorSection, reader.LineCount)};
+    const OpenedFile opened = files.OpenWithReason(SpeciesFileName);
+    auto refusal = [&](const std::string& message) {
+        return DataFileError{errorSection, reader.LineCount, message};
     };
-    auto readLine = [&] { return reader.ReadDataLine(*file); };
-    // A header line that must be exactly as given, then the value line under it.
-    auto readSection = [&](std::string_view header, std::string& value) {
-        if (!readLine() || reader.CurrentLine != header) {
-            return false;
+    if (!opened.stream) {
+        return refusal(OpenFailureMessage(opened, files.WorkingDirectory()));
+    }
+    TextFile file(*opened.stream, MaxSpeciesFileBytes);
+    auto fault = [&] {
+        if (file.Stop() == TextStop::Utf16) {
+            return refusal(SavedAsUtf16Message(files.WorkingDirectory()));
         }
-        if (!readLine()) {
-            return false;
-        }
-        value = reader.CurrentLine;
-        return true;
+        return refusal(DataFileErrorMessage(errorSection, reader.LineCount));
+    };
+    auto readLine = [&] { return reader.ReadDataLine(file); };
+    // '[Category]4,2' or '[Tree types]12,3', then as many lines as it counts.
+    auto readCountHeader = [&](std::string_view header, int capacity) {
+        return readLine() ? ReadCountHeader(reader.CurrentLine, header, capacity) : std::nullopt;
     };
 
     SpeciesData data;
 
-    if (!readLine()) {
-        return fault();
-    }
-    const std::optional<CountHeader> categories =
-        ReadCountHeader(reader.CurrentLine, "[Category]", MaxCategories);
+    const std::optional<CountHeader> categories = readCountHeader("[Category]", MaxCategories);
     if (!categories) {
         return fault();
     }
@@ -123,11 +159,7 @@ std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, Line
     }
 
     errorSection = 2;
-    if (!readLine()) {
-        return fault();
-    }
-    const std::optional<CountHeader> treeTypes =
-        ReadCountHeader(reader.CurrentLine, "[Tree types]", MaxTreeTypes);
+    const std::optional<CountHeader> treeTypes = readCountHeader("[Tree types]", MaxTreeTypes);
     if (!treeTypes) {
         return fault();
     }
@@ -159,47 +191,23 @@ std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, Line
         data.PictureFiles.emplace_back(rest);
     }
 
-    errorSection = 3;
-    if (!readSection("[Date delimiters]", data.DateDelimiters)) {
-        return fault();
-    }
-    errorSection = 4;
-    if (!readSection("[Location]", data.DefaultLocation)) {
-        return fault();
-    }
-    errorSection = 5;
-    if (!readSection("[Grid]", data.DefaultGridRef)) {
-        return fault();
-    }
-    errorSection = 6;
-    if (!readSection("[Date]", data.DefaultDate)) {
-        return fault();
-    }
-    errorSection = 7;
-    std::string unitText;
-    if (!readSection("[Measure]", unitText)) {
-        return fault();
-    }
-    const std::optional<std::int16_t> unit = ReadWholeNumber(unitText);
-    if (!unit) {
-        return fault();
-    }
-    data.DefaultUnit = *unit;
-    errorSection = 8;
-    if (!readSection("[Notes]", data.DefaultNotes)) {
-        return fault();
-    }
-    errorSection = 9;
-    if (!readSection("[More]", data.DisplaySetting)) {
-        return fault();
-    }
-    // The window takes its size now, before the rest of the file is read.
-    if (applyDisplay) {
-        applyDisplay(data.DisplaySetting);
-    }
-    errorSection = 10;
-    if (!readSection("[Help]", data.HelpSetting)) {
-        return fault();
+    for (const ValueSection& section : ValueSections) {
+        ++errorSection;
+        if (!readLine() || reader.CurrentLine != section.header || !readLine()) {
+            return fault();
+        }
+        const std::string& value = reader.CurrentLine;
+        if (const auto* text = std::get_if<std::string SpeciesData::*>(&section.field)) {
+            data.*(*text) = value;
+        } else if (const std::optional<std::int16_t> number = ReadWholeNumber(value)) {
+            data.*std::get<std::int16_t SpeciesData::*>(section.field) = *number;
+        } else {
+            return fault();
+        }
+        // The window takes its size now, before the rest of the file is read.
+        if (section.header == "[More]" && applyDisplay) {
+            applyDisplay(data.DisplaySetting);
+        }
     }
     return data;
 }

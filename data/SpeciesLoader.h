@@ -32,4 +32,7 @@ std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, Line
 // continue.", the line number in the signed number form.
 std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount);
 
+// The text of the critical box for a "Trees.dat" saved as UTF-16, in the folder named.
+std::string SavedAsUtf16Message(const std::string& folder);
+
 } // namespace data

@@ -1,5 +1,6 @@
 #include "desktop/Binding.h"
 
+#include "data/DisplayText.h"
 #include "desktop/QtPlatform.h"
 
 #include <QAccessible>
@@ -34,8 +35,9 @@ int Px(int twips) {
     return twips / TwipsPerPixel;
 }
 
+// Every text goes to a widget bounded and breakable, whatever the files held.
 QString Q(const std::string& s) {
-    return QString::fromStdString(s);
+    return QString::fromStdString(data::DisplayText(s));
 }
 
 // Qt's text widgets use bare line feeds; the model keeps CR LF.

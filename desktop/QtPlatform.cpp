@@ -1,13 +1,18 @@
 #include "desktop/QtPlatform.h"
 
+#include "data/FileSystem.h"
+
 #include <QApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
 #include <QUrl>
+
+#include <unistd.h>
 
 namespace desktop {
 
@@ -62,7 +67,18 @@ std::optional<ui::CivilDate> QtLocale::ToDate(std::string_view text) const {
 }
 
 std::shared_ptr<const ui::Image> QtImageLoader::Load(const std::string& path) {
-    QImageReader reader(QString::fromStdString(path));
+    // Qt would open a FIFO by name and wait in it for ever: only a regular file is read, from
+    // the descriptor that was checked.
+    const data::RegularFile opened = data::OpenRegularFile(path);
+    if (opened.descriptor < 0)
+        return nullptr;
+    QFile file;
+    if (!file.open(opened.descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.descriptor);
+        return nullptr;
+    }
+    // Opened by name, the reader would take the format from the suffix first; so it does here.
+    QImageReader reader(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
     const QImage image = reader.read();
     if (image.isNull())
         return nullptr;

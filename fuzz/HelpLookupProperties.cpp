@@ -1,5 +1,6 @@
 #include "fuzz/Properties.h"
 
+#include "data/Bounds.h"
 #include "fuzz/PropertyText.h"
 #include "tests/support/ModelHarness.h"
 
@@ -23,9 +24,10 @@ WindowText HelpWindow(testsupport::ModelHarness& h) {
 // The lines of the file as the line reader hands them on.
 std::vector<std::string> DataLines(std::string_view file) {
     std::istringstream in{std::string(file), std::ios::in | std::ios::binary};
+    data::TextFile text(in, data::MaxHelpLookupBytes);
     data::LineReader reader;
     std::vector<std::string> lines;
-    while (reader.ReadDataLine(in)) {
+    while (reader.ReadDataLine(text)) {
         lines.push_back(reader.CurrentLine);
     }
     return lines;

@@ -1,5 +1,6 @@
 #include "fuzz/Properties.h"
 
+#include "data/Bounds.h"
 #include "fuzz/PropertyText.h"
 
 #include <algorithm>
@@ -96,8 +97,23 @@ void CheckConsistent(Findings& out, const data::SpeciesData& s) {
 } // namespace
 
 std::size_t PhysicalLines(std::string_view bytes) {
-    const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    // CR alone ends lines too in a file whose start holds a CR and no LF.
+    const std::string_view start = bytes.substr(0, data::LineEndProbeBytes);
+    const bool crOnly =
+        start.find('\n') == std::string_view::npos && start.find('\r') != std::string_view::npos;
+    if (!crOnly) {
+        const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+    }
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const bool lfOfCrLf = bytes[at] == '\n' && at > 0 && bytes[at - 1] == '\r';
+        if ((bytes[at] == '\r' || bytes[at] == '\n') && !lfOfCrLf) {
+            ++lines;
+        }
+    }
+    const char last = bytes.back();
+    return lines + (last != '\r' && last != '\n' ? 1 : 0);
 }
 
 std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataFileError>& result,
@@ -121,10 +137,15 @@ std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataF
         out.Add("LineCount " + std::to_string(fault.LineCount) + " for a file of " +
                 std::to_string(PhysicalLines(bytes)) + " lines");
     }
-    if (!bytes.empty() && fault.LineCount < 1) {
+    // A file saved as UTF-16 is refused before its first line, with a message of its own; a
+    // UTF-8 byte-order mark alone is no line.
+    const bool utf16 = fault.ErrorSection == 1 && fault.LineCount == 0 &&
+                       fault.Message == data::SavedAsUtf16Message("/fuzz");
+    if (!bytes.empty() && fault.LineCount < 1 && !utf16 && bytes != "\xEF\xBB\xBF") {
         out.Add("a fault reported before the first line was read");
     }
-    if (fault.Message != data::DataFileErrorMessage(fault.ErrorSection, fault.LineCount)) {
+    if (!utf16 &&
+        fault.Message != data::DataFileErrorMessage(fault.ErrorSection, fault.LineCount)) {
         out.Add("the message is not the one for section " + std::to_string(fault.ErrorSection) +
                 ": " + fault.Message);
     }

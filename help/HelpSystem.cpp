@@ -7,6 +7,7 @@
 #include "help/HelpSystem.h"
 
 #include "calc/NumberText.h"
+#include "data/Bounds.h"
 #include "ui/FixedValues.h"
 
 #include <algorithm>
@@ -65,13 +66,16 @@ HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineRe
 void HelpSystem::IsHelpOn() {
     if (!HelpOn)
         return;
-    if (const std::unique_ptr<std::istream> file = m_files.Open(HelpFileName))
-        ShowTopic(*file);
+    if (const std::unique_ptr<std::istream> stream = m_files.Open(HelpFileName)) {
+        // However large the file, one lookup reads only so much of it.
+        data::TextFile file(*stream, data::MaxHelpLookupBytes);
+        ShowTopic(file);
+    }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
     GiveFocusBack();
 }
 
-void HelpSystem::ShowTopic(std::istream& file) {
+void HelpSystem::ShowTopic(data::TextFile& file) {
     ui::HelpVeltrumWindow& window = m_form.Model().HelpVeltrum;
     const std::string& line = m_reader.CurrentLine;
     while (m_reader.ReadDataLine(file)) {
@@ -82,10 +86,14 @@ void HelpSystem::ShowTopic(std::istream& file) {
             continue;
 
         HelpText.clear();
-        window.Title.Caption = line.substr(bracket + 1);
+        const std::string title = line.substr(bracket + 1);
         // A topic that runs to the end of the file, with no "[" line after it, shows what it has.
         while (m_reader.ReadDataLine(file) && !line.starts_with('['))
             AppendBodyLine(line);
+        // One that a bound of the reader cut short is not available, like a missing one.
+        if (file.Refused())
+            return;
+        window.Title.Caption = title;
         window.Text1.Text = HelpText;
         return;
     }

@@ -37,7 +37,7 @@ private:
     data::LineReader& m_reader;
 
     // Finds topic HelpTopic in the opened file and shows it in the help window.
-    void ShowTopic(std::istream& file);
+    void ShowTopic(data::TextFile& file);
     void GiveFocusBack();
     void AppendBodyLine(std::string_view line);
 };

@@ -1,5 +1,7 @@
 #include "data/LineReader.h"
 
+#include "data/Bounds.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -23,7 +25,8 @@ class LineReaderRead : public testing::TestWithParam<ReadRow> {};
 
 TEST_P(LineReaderRead, ReturnsDataLinesAndCountsPhysicalLines) {
     const ReadRow& row = GetParam();
-    std::istringstream file(row.text);
+    std::istringstream fileStream(row.text);
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     std::vector<std::string> lines;
     std::vector<float> counts;
@@ -61,13 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
     LineReader reader;
-    std::istringstream first("# c\r\nx\r\n");
+    std::istringstream firstStream("# c\r\nx\r\n");
+    TextFile first(firstStream, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_EQ(reader.LineCount, 2);
 
-    std::istringstream second("\r\ny\r\n");
+    std::istringstream secondStream("\r\ny\r\n");
+    TextFile second(secondStream, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(second));
     EXPECT_EQ(reader.CurrentLine, "y");
     EXPECT_EQ(reader.LineCount, 4);
@@ -75,7 +80,8 @@ TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
 
 TEST(LineReader, ReadsALineOfManyMegabytesWhole) {
     const std::string longLine(8 * 1024 * 1024, 'x');
-    std::istringstream file(longLine + "\r\nnext");
+    std::istringstream fileStream(longLine + "\r\nnext");
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine.size(), longLine.size());
@@ -94,7 +100,8 @@ class LineReaderEncoding : public testing::TestWithParam<EncodingRow> {};
 
 TEST_P(LineReaderEncoding, GivesUtf8) {
     const EncodingRow& row = GetParam();
-    std::istringstream file(row.bytes + "\r\n");
+    std::istringstream fileStream(row.bytes + "\r\n");
+    TextFile file(fileStream, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine, row.utf8);
@@ -120,6 +127,101 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac"},
         EncodingRow{"CutSequenceAtLineEnd", "a\xe2\x82", "a\xc3\xa2\xe2\x80\x9a"}),
     [](const testing::TestParamInfo<EncodingRow>& row) { return row.param.name; });
+
+// What a file holds besides lines of text: a byte-order mark, UTF-16, CR line ends, and more
+// than the bounds let through.
+struct TextFileRow {
+    const char* name;
+    std::string text;
+    std::size_t maxBytes;
+    std::vector<std::string> lines;
+    TextStop stop;
+    float finalCount; // a line cut short by a bound counts as read
+};
+
+class LineReaderTextFile : public testing::TestWithParam<TextFileRow> {};
+
+TEST_P(LineReaderTextFile, ReadsWhatTheBoundsAndTheEncodingAllow) {
+    const TextFileRow& row = GetParam();
+    std::istringstream stream(row.text);
+    TextFile file(stream, row.maxBytes);
+    LineReader reader;
+    std::vector<std::string> lines;
+    while (reader.ReadDataLine(file)) {
+        lines.push_back(reader.CurrentLine);
+    }
+    EXPECT_EQ(lines, row.lines);
+    EXPECT_EQ(file.Stop(), row.stop);
+    EXPECT_EQ(reader.LineCount, row.finalCount);
+    // Nothing more comes once the file has stopped.
+    EXPECT_FALSE(reader.ReadDataLine(file));
+    EXPECT_EQ(reader.LineCount, row.finalCount);
+}
+
+constexpr std::size_t Ample = MaxSpeciesFileBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineReaderTextFile,
+    testing::Values(
+        TextFileRow{"Utf8MarkSkipped",
+                    "\xEF\xBB\xBF[Category]\r\nx\r\n",
+                    Ample,
+                    {"[Category]", "x"},
+                    TextStop::EndOfFile,
+                    2},
+        TextFileRow{"Utf8MarkOnlyAtTheStart",
+                    "a\r\n\xEF\xBB\xBF"
+                    "b\r\n",
+                    Ample,
+                    {"a", "\xEF\xBB\xBF"
+                          "b"},
+                    TextStop::EndOfFile,
+                    2},
+        TextFileRow{"Utf8MarkAlone", "\xEF\xBB\xBF", Ample, {}, TextStop::EndOfFile, 0},
+        TextFileRow{"Utf16LittleEndianMark", "\xFF\xFE[\0C\0"s, Ample, {}, TextStop::Utf16, 0},
+        TextFileRow{"Utf16BigEndianMark", "\xFE\xFF\0[\0C"s, Ample, {}, TextStop::Utf16, 0},
+        TextFileRow{"Utf16LittleEndianUnmarked", "[\0C\0a\0"s, Ample, {}, TextStop::Utf16, 0},
+        TextFileRow{"Utf16BigEndianUnmarked", "\0[\0C\0a"s, Ample, {}, TextStop::Utf16, 0},
+        TextFileRow{"CrOnly", "a\rb\r\rc", Ample, {"a", "b", "c"}, TextStop::EndOfFile, 4},
+        // Lines that a later edit ended with CR LF or LF, beyond the start that tells.
+        TextFileRow{"CrFileTakesLaterLineEndsToo",
+                    "a\r" + std::string(LineEndProbeBytes, '#') + "\r\nb\nc\r\r\nd",
+                    Ample,
+                    {"a", "b", "c", "d"},
+                    TextStop::EndOfFile,
+                    6},
+        TextFileRow{"CrOnlyAfterMark",
+                    "\xEF\xBB\xBF"
+                    "a\rb\r",
+                    Ample,
+                    {"a", "b"},
+                    TextStop::EndOfFile,
+                    2},
+        // A lone CR in a file of LF line ends stays part of its line.
+        TextFileRow{"LfFileKeepsLoneCr", "a\rb\nc\n", Ample, {"a\rb", "c"}, TextStop::EndOfFile, 2},
+        TextFileRow{"ExactlyTheBound", "ab\r\ncd", 6, {"ab", "cd"}, TextStop::EndOfFile, 2},
+        TextFileRow{"BoundReachedInALine", "ab\r\ncd\r\nef", 6, {"ab"}, TextStop::TooLarge, 2},
+        TextFileRow{
+            "BoundReachedAtALineEnd", "ab\r\ncd\r\nef", 8, {"ab", "cd"}, TextStop::TooLarge, 3},
+        TextFileRow{"LineAtTheBound",
+                    "a\r\n" + std::string(MaxLineBytes, 'x') + "\r\nb\r\n",
+                    Ample,
+                    {"a", std::string(MaxLineBytes, 'x'), "b"},
+                    TextStop::EndOfFile,
+                    3},
+        TextFileRow{"LineBeyondTheBound",
+                    "a\r\n" + std::string(MaxLineBytes + 1, 'x') + "\r\nb\r\n",
+                    Ample,
+                    {"a"},
+                    TextStop::LineTooLong,
+                    2},
+        TextFileRow{"CommentBeyondTheBound",
+                    "#" + std::string(MaxLineBytes, 'x') + "\nb\n",
+                    Ample,
+                    {},
+                    TextStop::LineTooLong,
+                    1}),
+    [](const testing::TestParamInfo<TextFileRow>& row) { return row.param.name; });
 
 } // namespace
 } // namespace data

@@ -1,0 +1,123 @@
+// Files that are not what they seem, met by the real Qt side: a picture that is a FIFO, a
+// socket or a device gives an empty box at once, and a huge line without a blank, in the notes
+// default and in a help topic, reaches the widgets in a form they lay out in well under a second.
+
+#include "data/Bounds.h"
+#include "desktop/Binding.h"
+#include "desktop/QtPlatform.h"
+#include "tests/robustness/SpecialFiles.h"
+#include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace robustness {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PrintTo;
+
+struct SpecialPictureRow {
+    const char* name;
+    Special made;
+};
+
+class SpecialPicture : public testing::TestWithParam<SpecialPictureRow> {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "veltrum-pictures-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        // Opened by name, a FIFO would wait for a writer for ever.
+        ::alarm(60);
+    }
+    void TearDown() override {
+        ::alarm(0);
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    fs::path m_folder;
+};
+
+TEST_P(SpecialPicture, GivesNoPicture) {
+    const fs::path path = m_folder / "tree.png";
+    ASSERT_EQ(MakeSpecial(path, GetParam().made), "");
+    desktop::QtImageLoader loader;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(loader.Load(path.string()), nullptr);
+    EXPECT_LT(timer.elapsed(), 1000);
+}
+
+const SpecialPictureRow SpecialPictureRows[] = {
+    {"Fifo", Special::Fifo},
+    {"Socket", Special::Socket},
+    {"DevZeroLink", Special::DevZeroLink},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SpecialPicture, testing::ValuesIn(SpecialPictureRows),
+                         testsupport::RowName<SpecialPictureRow>);
+
+// 1 MiB of letters without a blank: as it is, Qt's line layout takes minutes over it.
+std::string Letters() {
+    std::string text(std::size_t{1} << 20, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 26) {
+        text[i] = 'a' + static_cast<char>(i / 26 % 26);
+    }
+    return text;
+}
+
+TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
+    const std::string letters = Letters();
+    std::string treesDat = testsupport::SampleTreesDat("more", "ON");
+    const std::string notes = "Notes about this tree";
+    treesDat.replace(treesDat.find(notes), notes.size(), letters);
+    testsupport::ModelHarness h(treesDat);
+    h.files.files["Veltrum.TXT"] = "[1]Tree type\r\n" + letters + "\r\n[END]\r\n";
+    ASSERT_TRUE(h.Start());
+    // The model keeps the texts whole; only what the widgets are given is bounded.
+    ASSERT_EQ(h.f.MiscNotes.Text, letters);
+    ASSERT_EQ(h.model.HelpVeltrum.Text1.Text, letters + "\r\n\r\n");
+
+    QElapsedTimer timer;
+    timer.start();
+    desktop::Binding binding(h.model);
+    QWidget* main = binding.WindowWidget(ui::WindowId::Form1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(binding.WindowWidget(ui::WindowId::HelpVeltrum)));
+    for (QWidget* w :
+         {binding.WidgetOf(h.f.MiscNotes), binding.WidgetOf(h.model.HelpVeltrum.Text1)}) {
+        w->repaint();
+    }
+    QApplication::processEvents();
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    for (const ui::TextBox* box : {&h.f.MiscNotes, &h.model.HelpVeltrum.Text1}) {
+        auto* edit = qobject_cast<QPlainTextEdit*>(binding.WidgetOf(*box));
+        ASSERT_NE(edit, nullptr) << box->name;
+        EXPECT_LE(edit->toPlainText().toUtf8().size(), data::MaxDisplayTextBytes) << box->name;
+    }
+}
+
+} // namespace
+} // namespace robustness
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
