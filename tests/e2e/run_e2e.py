@@ -116,7 +116,7 @@ def same_text(seen, expected):
 class Session:
     """One program run and the checks on its windows."""
 
-    def __init__(self, run, tag, files):
+    def __init__(self, run, tag, files, arguments=()):
         self.run = run
         self.tag = tag
         self.workdir = tempfile.mkdtemp(prefix="veltrum-e2e-")
@@ -128,7 +128,8 @@ class Session:
             else:
                 shutil.copy(content, path)
         self.output_path = os.path.join(self.workdir, "program-output.txt")
-        self.program = d.Program(run.args.program, self.workdir, self.output_path).start()
+        self.program = d.Program(run.args.program, self.workdir, self.output_path,
+                                 arguments).start()
         self._cache = {}
 
     def close(self):
@@ -815,14 +816,29 @@ def faulty_data_file(run):
     s.program.wait_for_end()
 
 
+@scenario
+def data_folder(run):
+    """Started in an empty folder with --data naming the sample folder, the program reads its
+    files from there: the sample's lists and help, not the data-file error box."""
+    s = run.session("data_folder", {}, arguments=["--data", run.args.sample_dir])
+    s.window()
+    s.focus_window()
+    s.expect_focus("Tree type")
+    types = d.items(s.control("Tree type"))
+    if types != ["Oak", "Beech", "Plane"]:
+        raise Failure(f"'Tree type' should list the sample's Oak, Beech, Plane; lists {types}")
+    if not s.value("Help text", "Veltrum Help").startswith("Start here."):
+        raise Failure("the help window should show topic 1 of the sample's Veltrum.TXT")
+
+
 class Run:
     def __init__(self, args, desktop):
         self.args = args
         self.desktop = desktop
         self.sessions = []
 
-    def session(self, tag, files):
-        s = Session(self, tag, files)
+    def session(self, tag, files, arguments=()):
+        s = Session(self, tag, files, arguments)
         self.sessions.append(s)
         return s
 
