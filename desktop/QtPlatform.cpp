@@ -9,7 +9,6 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace desktop {
@@ -41,21 +40,46 @@ std::optional<ui::DateOrder> FieldOrder(const QString& format) {
     return std::nullopt;
 }
 
+bool IsBlankOrComma(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char(',');
+}
+
+// A date form without a day of the week at its start or end ('dddd, d MMMM yyyy').
+QString WithoutWeekday(QString form) {
+    const QLatin1String weekday("dddd");
+    if (form.startsWith(weekday)) {
+        form.remove(0, weekday.size());
+        while (!form.isEmpty() && IsBlankOrComma(form.front()))
+            form.remove(0, 1);
+    } else if (form.endsWith(weekday)) {
+        form.chop(weekday.size());
+        while (!form.isEmpty() && IsBlankOrComma(form.back()))
+            form.chop(1);
+    }
+    return form;
+}
+
+// A date form with its month name written as `month` ("MMM" short, "MMMM" long).
+QString WithMonthName(QString form, QLatin1String month) {
+    const qsizetype at = form.indexOf(QLatin1String("MMM"));
+    qsizetype end = at;
+    while (end < form.size() && form.at(end) == QLatin1Char('M'))
+        ++end;
+    return form.replace(at, end - at, month);
+}
+
 // The locale's own forms that name the month: its long and short date forms, the long one
 // also without the day of the week ('24 September 2004'), each also with the month's short
 // name ('24 Sept 2004').
 QStringList NamedForms(const QLocale& locale) {
     const QString longForm = locale.dateFormat(QLocale::LongFormat);
-    QString withoutWeekday = longForm;
-    withoutWeekday.remove(QRegularExpression(QStringLiteral("^dddd[, ]*|[, ]*dddd$")));
     QStringList forms;
     for (const QString& form :
-         {longForm, withoutWeekday, locale.dateFormat(QLocale::ShortFormat)}) {
-        if (IsNumeric(form))
+         {longForm, WithoutWeekday(longForm), locale.dateFormat(QLocale::ShortFormat)}) {
+        if (!form.contains(QLatin1String("MMM")))
             continue;
-        static const QRegularExpression monthName(QStringLiteral("M{3,}"));
-        forms << QString(form).replace(monthName, QStringLiteral("MMMM"))
-              << QString(form).replace(monthName, QStringLiteral("MMM"));
+        forms << WithMonthName(form, QLatin1String("MMMM"))
+              << WithMonthName(form, QLatin1String("MMM"));
     }
     forms.removeDuplicates();
     return forms;
@@ -103,7 +127,7 @@ bool HasLetter(QStringView text) {
 
 QtLocale::QtLocale() : QtLocale(QLocale::system()) {}
 
-QtLocale::QtLocale(const QLocale& locale) : m_locale(locale), m_namedForms(NamedForms(locale)) {
+QtLocale::QtLocale(const QLocale& locale) : m_locale(locale) {
     const QString shortForm = locale.dateFormat(QLocale::ShortFormat);
     const std::optional<ui::DateOrder> order =
         locale.language() == QLocale::C ? std::nullopt : FieldOrder(shortForm);
@@ -166,7 +190,7 @@ std::optional<ui::CivilDate> QtLocale::ToDateWithMonthName(const QString& text,
     // and with the month spelt out in full.
     QString spelt = text;
     spelt.replace(start, length, m_locale.monthName(month, QLocale::LongFormat));
-    for (const QString& form : m_namedForms) {
+    for (const QString& form : NamedForms(m_locale)) {
         for (const QString& candidate : {text, spelt}) {
             const QDate date = m_locale.toDate(candidate, form);
             if (!date.isValid())

@@ -47,7 +47,6 @@ private:
     QLocale m_locale;
     QString m_format;
     ui::DateOrder m_order = ui::DateOrder::DayMonthYear;
-    QStringList m_namedForms;
     char m_decimal = '.';
 };
 

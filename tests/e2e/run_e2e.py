@@ -588,7 +588,7 @@ def refusals(run):
     s.expect_colours({s.control("Measurement date"): ERROR_BACK},
                      "a placeholder date should be pink")
 
-    # Year first: read so in every locale, and in the C locale the only numeric form.
+    # Year first: read so in every locale.
     future = f"{THIS_YEAR + 1}-01-01"
     notes = s.control("Notes")
     s.enter("Measurement date", future)
@@ -627,6 +627,32 @@ def refusals(run):
     s.expect_label("Tree's age", "0")
     s.expect_colours({s.control("Decline years"): ERROR_BACK},
                      "refused decline years should be pink", text={notes: ERROR_TEXT})
+
+
+@scenario
+def dates_without_a_locale_order(run):
+    """In the C locale, which names no order, dates typed day first are read so, the month
+    also by name; a letter between the numbers is refused."""
+    s = run.session("dates_without_a_locale_order", sample_files(run))
+    s.focus_window()
+    s.expect_focus("Tree type")
+    d.press("Return")
+    s.enter("Location", "")
+    s.enter("Grid reference", "")
+    for date, refusal in [("24/09x2004", "Incorrect date format"), ("24/09/04", None),
+                          ("24-Sep-2004", None), ("28/02/15", None),
+                          (f"01/01/{THIS_YEAR + 1}",
+                           "You cannot have a measure date in the future!")]:
+        if s.focused() != "Measurement date":
+            d.click(s.control("Measurement date"))
+        s.enter("Measurement date", date)
+        if refusal:
+            s.expect_value("Notes", f"{refusal}\nPlease re-enter")
+            s.expect_focus("Measurement date")
+        else:
+            s.expect_focus("Tree category")
+            s.expect_value("Notes", "Notes about this tree")
+        s.expect_value("Measurement date", date)
 
 
 @scenario
