@@ -1,10 +1,12 @@
 // Veltrum: estimates the age of a large, old tree from the girth of its stem.
-// The program reads "Trees.dat", "Veltrum.TXT" and the pictures from the working directory.
+// The program reads "Trees.dat", "Veltrum.TXT" and the pictures from the working directory, or
+// from the folder that --data names.
 
 #include "app/StartUp.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "desktop/Binding.h"
+#include "desktop/CommandLine.h"
 #include "desktop/QtPlatform.h"
 #include "help/HelpSystem.h"
 #include "ui/MainForm.h"
@@ -14,7 +16,12 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <optional>
+
 int main(int argc, char* argv[]) {
+    // Before the application object: --help and --version need no display.
+    if (const std::optional<int> status = desktop::FollowCommandLine(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));

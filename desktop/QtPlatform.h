@@ -5,6 +5,7 @@
 #include "ui/DateText.h"
 #include "ui/Platform.h"
 
+#include <QLocale>
 #include <QPixmap>
 
 namespace desktop {
@@ -26,19 +27,26 @@ public:
     ui::CivilDate Today() const override;
 };
 
-// The user's locale. Where its short date form has no numeric delimiters (the C locale writes
-// '24 Sep 2004'), dates are written and read as ISO 8601, so "Today" always gives a date that
-// the date test accepts again.
+// The user's locale. Dates are read in the order of its short date form, with the month as a
+// number or named as the locale names it. Where that form is not all numbers (the C locale
+// writes '24 Sep 2004'), "Today" is written as ISO 8601, which every order reads back; and
+// where the locale names no order at all (C, POSIX), dates are read day first.
 class QtLocale : public ui::Locale {
 public:
     QtLocale();
+    explicit QtLocale(const QLocale& locale);
     std::string ShortDate(const ui::CivilDate& date) const override;
-    std::optional<ui::CivilDate> ToDate(std::string_view text) const override;
+    std::optional<ui::CivilDate> ToDate(std::string_view text,
+                                        std::string_view delimiters) const override;
     char DecimalSeparator() const override { return m_decimal; }
 
 private:
+    std::optional<ui::CivilDate> ToDateWithMonthName(const QString& text,
+                                                     std::string_view delimiters) const;
+
+    QLocale m_locale;
     QString m_format;
-    ui::DateOrder m_order = ui::DateOrder::YearMonthDay;
+    ui::DateOrder m_order = ui::DateOrder::DayMonthYear;
     char m_decimal = '.';
 };
 

@@ -29,14 +29,11 @@ int ValueOf(std::string_view digits) {
     return value;
 }
 
-// A year of two digits (00-29 are 2000-2029, 30-99 are 1930-1999) or four.
 std::optional<int> YearOf(std::string_view digits) {
     if (digits.size() == 4)
         return ValueOf(digits);
-    if (digits.size() == 2) {
-        const int twoDigits = ValueOf(digits);
-        return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
-    }
+    if (digits.size() == 2)
+        return YearOfTwoDigits(ValueOf(digits));
     return std::nullopt;
 }
 
@@ -46,9 +43,43 @@ std::optional<int> DayOrMonthOf(std::string_view digits) {
     return ValueOf(digits);
 }
 
+// The length of the UTF-8 character that starts at text[i].
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+bool IsDelimiter(std::string_view character, std::string_view delimiters) {
+    for (std::size_t i = 0; i < delimiters.size();) {
+        const std::size_t n = CharacterLength(delimiters, i);
+        if (delimiters.substr(i, n) == character)
+            return true;
+        i += n;
+    }
+    return false;
+}
+
+// What parts two fields: blanks, at most one delimiter, blanks; and a delimiter unless the
+// blank is one.
+bool IsSeparator(std::string_view between, std::string_view delimiters) {
+    const std::size_t start = between.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return IsDelimiter(" ", delimiters);
+    const std::size_t n = CharacterLength(between, start);
+    return IsDelimiter(between.substr(start, n), delimiters) &&
+           between.find_first_not_of(' ', start + n) == std::string_view::npos;
+}
+
 } // namespace
 
-std::optional<CivilDate> ParseDateText(std::string_view text, DateOrder order) {
+int YearOfTwoDigits(int twoDigits) {
+    return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
+std::optional<CivilDate> ParseDateText(std::string_view text, DateOrder order,
+                                       std::string_view delimiters) {
     // Blanks around the date are the user's, not part of it.
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -63,8 +94,11 @@ std::optional<CivilDate> ParseDateText(std::string_view text, DateOrder order) {
         while (end < text.size() && IsDigit(text[end]))
             ++end;
         fields.push_back(text.substr(i, end - i));
+        i = end;
         while (end < text.size() && !IsDigit(text[end]))
             ++end;
+        if (end > i && !IsSeparator(text.substr(i, end - i), delimiters))
+            return std::nullopt;
         i = end;
     }
     if (fields.size() != 3)

@@ -10,9 +10,15 @@ namespace ui {
 
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 
-// Three numbers in the given order between any non-digit delimiters; a four-digit first field
-// is read as ISO year-month-day whatever the order. Two-digit years: 00-29 are 2000-2029 and
-// 30-99 are 1930-1999. Empty when the text is not a date that exists ('31/02/2004').
-std::optional<CivilDate> ParseDateText(std::string_view text, DateOrder order);
+// Three numbers in the given order, each pair parted by one of `delimiters` (UTF-8, each
+// character one delimiter) with blanks allowed around it; a blank alone parts them only when it
+// is one of the delimiters. A four-digit first field is read as ISO year-month-day whatever the
+// order. Years have two digits (see YearOfTwoDigits) or four. Empty when the text holds anything
+// else ('24/09x2004') or is not a date that exists ('31/02/2004').
+std::optional<CivilDate> ParseDateText(std::string_view text, DateOrder order,
+                                       std::string_view delimiters);
+
+// 00-29 are 2000-2029 and 30-99 are 1930-1999.
+int YearOfTwoDigits(int twoDigits);
 
 } // namespace ui

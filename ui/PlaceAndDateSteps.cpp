@@ -144,7 +144,8 @@ void MainForm::DateStep() {
         message = "Incorrect YEAR format";
     } else {
         const Locale* locale = m_model.Services().locale;
-        const std::optional<CivilDate> date = locale ? locale->ToDate(text) : std::nullopt;
+        const std::optional<CivilDate> date =
+            locale ? locale->ToDate(text, Species.DateDelimiters) : std::nullopt;
         if (!date) {
             message = "Incorrect date format";
         } else if (date->year > CurrentYear()) {

@@ -29,8 +29,11 @@ class Locale {
 public:
     virtual ~Locale() = default;
     virtual std::string ShortDate(const CivilDate& date) const = 0;
-    // Empty when the text is not a date that exists.
-    virtual std::optional<CivilDate> ToDate(std::string_view text) const = 0;
+    // What a person of the locale writes: numbers in the locale's order parted by any of
+    // `delimiters` (each UTF-8 character one delimiter), or the locale's forms with the month
+    // named. Empty when the text holds anything else or is not a date that exists.
+    virtual std::optional<CivilDate> ToDate(std::string_view text,
+                                            std::string_view delimiters) const = 0;
     // One ASCII character; the Qt locale falls back to "." where its own is not.
     virtual char DecimalSeparator() const = 0;
 };

@@ -37,8 +37,9 @@ struct BenchPlatform : ui::Clock, ui::Locale, ui::ImageLoader, ui::MessageBoxes 
         const auto end = std::to_chars(text + 6, text + sizeof text, d.year).ptr;
         return {text, end};
     }
-    std::optional<ui::CivilDate> ToDate(std::string_view text) const override {
-        return ui::ParseDateText(text, ui::DateOrder::DayMonthYear);
+    std::optional<ui::CivilDate> ToDate(std::string_view text,
+                                        std::string_view delimiters) const override {
+        return ui::ParseDateText(text, ui::DateOrder::DayMonthYear, delimiters);
     }
     char DecimalSeparator() const override { return '.'; }
     std::shared_ptr<const ui::Image> Load(const std::string&) override { return picture; }

@@ -483,8 +483,9 @@ def click(acc, clicks=1):
 class Program:
     """One run of the program, in its own working directory, with its output in a file."""
 
-    def __init__(self, executable, workdir, output_path):
+    def __init__(self, executable, workdir, output_path, arguments=()):
         self.executable = executable
+        self.arguments = list(arguments)
         self.workdir = workdir
         self.output_path = output_path
         self.popen = None
@@ -502,7 +503,7 @@ class Program:
             "LANG": "C.UTF-8",
         })
         self._output = open(self.output_path, "w")
-        self.popen = subprocess.Popen([self.executable], cwd=self.workdir, env=env,
+        self.popen = subprocess.Popen([self.executable, *self.arguments], cwd=self.workdir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self._output,
                                       stderr=subprocess.STDOUT)
         return self

@@ -116,7 +116,7 @@ def same_text(seen, expected):
 class Session:
     """One program run and the checks on its windows."""
 
-    def __init__(self, run, tag, files):
+    def __init__(self, run, tag, files, arguments=()):
         self.run = run
         self.tag = tag
         self.workdir = tempfile.mkdtemp(prefix="veltrum-e2e-")
@@ -128,7 +128,8 @@ class Session:
             else:
                 shutil.copy(content, path)
         self.output_path = os.path.join(self.workdir, "program-output.txt")
-        self.program = d.Program(run.args.program, self.workdir, self.output_path).start()
+        self.program = d.Program(run.args.program, self.workdir, self.output_path,
+                                 arguments).start()
         self._cache = {}
 
     def close(self):
@@ -587,7 +588,7 @@ def refusals(run):
     s.expect_colours({s.control("Measurement date"): ERROR_BACK},
                      "a placeholder date should be pink")
 
-    # Year first: read so in every locale, and in the C locale the only numeric form.
+    # Year first: read so in every locale.
     future = f"{THIS_YEAR + 1}-01-01"
     notes = s.control("Notes")
     s.enter("Measurement date", future)
@@ -626,6 +627,32 @@ def refusals(run):
     s.expect_label("Tree's age", "0")
     s.expect_colours({s.control("Decline years"): ERROR_BACK},
                      "refused decline years should be pink", text={notes: ERROR_TEXT})
+
+
+@scenario
+def dates_without_a_locale_order(run):
+    """In the C locale, which names no order, dates typed day first are read so, the month
+    also by name; a letter between the numbers is refused."""
+    s = run.session("dates_without_a_locale_order", sample_files(run))
+    s.focus_window()
+    s.expect_focus("Tree type")
+    d.press("Return")
+    s.enter("Location", "")
+    s.enter("Grid reference", "")
+    for date, refusal in [("24/09x2004", "Incorrect date format"), ("24/09/04", None),
+                          ("24-Sep-2004", None), ("28/02/15", None),
+                          (f"01/01/{THIS_YEAR + 1}",
+                           "You cannot have a measure date in the future!")]:
+        if s.focused() != "Measurement date":
+            d.click(s.control("Measurement date"))
+        s.enter("Measurement date", date)
+        if refusal:
+            s.expect_value("Notes", f"{refusal}\nPlease re-enter")
+            s.expect_focus("Measurement date")
+        else:
+            s.expect_focus("Tree category")
+            s.expect_value("Notes", "Notes about this tree")
+        s.expect_value("Measurement date", date)
 
 
 @scenario
@@ -815,14 +842,29 @@ def faulty_data_file(run):
     s.program.wait_for_end()
 
 
+@scenario
+def data_folder(run):
+    """Started in an empty folder with --data naming the sample folder, the program reads its
+    files from there: the sample's lists and help, not the data-file error box."""
+    s = run.session("data_folder", {}, arguments=["--data", run.args.sample_dir])
+    s.window()
+    s.focus_window()
+    s.expect_focus("Tree type")
+    types = d.items(s.control("Tree type"))
+    if types != ["Oak", "Beech", "Plane"]:
+        raise Failure(f"'Tree type' should list the sample's Oak, Beech, Plane; lists {types}")
+    if not s.value("Help text", "Veltrum Help").startswith("Start here."):
+        raise Failure("the help window should show topic 1 of the sample's Veltrum.TXT")
+
+
 class Run:
     def __init__(self, args, desktop):
         self.args = args
         self.desktop = desktop
         self.sessions = []
 
-    def session(self, tag, files):
-        s = Session(self, tag, files)
+    def session(self, tag, files, arguments=()):
+        s = Session(self, tag, files, arguments)
         self.sessions.append(s)
         return s
 

@@ -1,6 +1,7 @@
 # Installs the build into PREFIX and checks what a desktop needs of it: the program, the
 # launcher starting it in the data folder, the metainfo, the icons and the sample data, with
-# the launcher and the metainfo passing their validators.
+# the launcher and the metainfo passing their validators; and what a Debian package needs: the
+# manual page, the copyright file and the changelog.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -15,6 +16,11 @@ foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
     message(FATAL_ERROR "${tool} not found: install desktop-file-utils and appstream")
   endif()
 endforeach()
+find_program(GZIP gzip)
+find_program(LEXGROG lexgrog)
+if(NOT GZIP OR NOT LEXGROG)
+  message(FATAL_ERROR "gzip or lexgrog not found: install gzip and man-db")
+endif()
 
 file(REMOVE_RECURSE "${PREFIX}")
 set(config_args)
@@ -126,6 +132,41 @@ if(EXISTS "${metainfo}")
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)
     fail("appstreamcli validate-tree ${PREFIX}:\n${output}")
+  endif()
+endif()
+
+# The manual page, the copyright and the changelog where Debian's tools look for them; the
+# compressed ones made reproducibly from their sources (gzip -9n: no name, no time).
+set(manpage "${PREFIX}/${MANDIR}/man1/veltrum.1.gz")
+set(docs "${data}/doc/veltrum")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
+                        "${SOURCE_DIR}/pkg/copyright" "${docs}/copyright"
+                RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  fail("${docs}/copyright is missing or differs from pkg/copyright")
+endif()
+foreach(pair "veltrum.1=${manpage}" "changelog=${docs}/changelog.gz")
+  string(REGEX REPLACE "=.*" "" source "${pair}")
+  string(REGEX REPLACE "^[^=]*=" "" packed "${pair}")
+  if(NOT EXISTS "${packed}")
+    fail("not installed: ${packed}")
+    continue()
+  endif()
+  file(READ "${packed}" header LIMIT 10 HEX)
+  if(NOT header STREQUAL "1f8b0800000000000203")
+    fail("${packed} is not compressed with gzip -9n (header ${header})")
+  endif()
+  execute_process(COMMAND "${GZIP}" -dc "${packed}" OUTPUT_VARIABLE unpacked RESULT_VARIABLE result)
+  file(READ "${SOURCE_DIR}/pkg/${source}" original)
+  if(NOT result EQUAL 0 OR NOT unpacked STREQUAL original)
+    fail("${packed} does not unpack to pkg/${source}")
+  endif()
+endforeach()
+if(EXISTS "${manpage}")
+  # What whatis and apropos will find: the page's name and one-line summary.
+  execute_process(COMMAND "${LEXGROG}" "${manpage}" OUTPUT_VARIABLE whatis RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT whatis MATCHES ": \"veltrum - [^\"]+\"")
+    fail("lexgrog finds no name and summary in ${manpage}: ${whatis}")
   endif()
 endif()
 

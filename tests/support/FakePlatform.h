@@ -29,8 +29,9 @@ public:
         auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
         return two(d.day) + "/" + two(d.month) + "/" + std::to_string(d.year);
     }
-    std::optional<ui::CivilDate> ToDate(std::string_view text) const override {
-        return ui::ParseDateText(text, ui::DateOrder::DayMonthYear);
+    std::optional<ui::CivilDate> ToDate(std::string_view text,
+                                        std::string_view delimiters) const override {
+        return ui::ParseDateText(text, ui::DateOrder::DayMonthYear, delimiters);
     }
     char DecimalSeparator() const override { return decimalSeparator; }
 };

@@ -1,4 +1,4 @@
-// Reading a date text as three numbers in the locale's order.
+// Reading a date text as three numbers in the locale's order between the accepted delimiters.
 
 #include "ui/DateText.h"
 
@@ -28,6 +28,7 @@ struct DateTextRow {
     const char* text;
     DateOrder order;
     std::optional<CivilDate> date;
+    const char* delimiters = "/-."; // those of the sample data
 };
 
 void PrintTo(const DateTextRow& row, std::ostream* os) {
@@ -73,11 +74,35 @@ const DateTextRow DateTextRows[] = {
     {"Empty", "", Dmy, std::nullopt},
     {"Blanks", "   ", Dmy, std::nullopt},
     {"ManyDigits", "99999999999999999999/1/2004", Dmy, std::nullopt},
+    {"MixedDelimiters", "24/09-2004", Dmy, CivilDate{2004, 9, 24}},
+    {"LetterForADelimiter", "24/09x2004", Dmy, std::nullopt},
+    {"TwoDelimitersInARow", "24//09/2004", Dmy, std::nullopt},
+    {"DelimiterAndLetter", "24/09/x2004", Dmy, std::nullopt},
+    {"BlankNotADelimiter", "24 09 2004", Dmy, std::nullopt},
+    {"BlankAsADelimiter", "24 09 2004", Dmy, CivilDate{2004, 9, 24}, " "},
+    {"BlanksAsADelimiter", "24  09 2004", Dmy, CivilDate{2004, 9, 24}, " /"},
+    {"DelimiterNotInTheSet", "24/09/2004", Dmy, std::nullopt, "-."},
+    {"ColonInTheSet", "24:09:2004", Dmy, CivilDate{2004, 9, 24}, ":"},
+    {"NoDelimitersAtAll", "24/09/2004", Dmy, std::nullopt, ""},
+    {"TwoByteDelimiter",
+     "24\xC2\xB7"
+     "09\xC2\xB7"
+     "2004",
+     Dmy, CivilDate{2004, 9, 24}, "/\xC2\xB7"},
+    {"FirstByteOfATwoByteDelimiter",
+     "24\xC2\xB8"
+     "09\xC2\xB8"
+     "2004",
+     Dmy, std::nullopt, "\xC2\xB7"},
+    // Day first where the locale names no order: only a four-digit first field is a year.
+    {"TwoDigitFirstFieldIsTheDay", "24/09/04", Dmy, CivilDate{2004, 9, 24}},
+    {"TwoDigitYearLast", "28/02/15", Dmy, CivilDate{2015, 2, 28}},
+    {"LeapDay00", "29/02/00", Dmy, CivilDate{2000, 2, 29}},
 };
 
 TEST_P(ParseDateText, ReadsOnlyDatesThatExist) {
     const DateTextRow& row = GetParam();
-    EXPECT_EQ(ui::ParseDateText(row.text, row.order), row.date) << row.text;
+    EXPECT_EQ(ui::ParseDateText(row.text, row.order, row.delimiters), row.date) << row.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseDateText, ::testing::ValuesIn(DateTextRows),

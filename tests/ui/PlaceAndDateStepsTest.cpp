@@ -121,6 +121,8 @@ const DateRow DateRows[] = {
     {"NoSuchMonth", "99/99/1999", DateOutcome::Message, "Incorrect date format"},
     {"NoSuchDay", "31/02/2004", DateOutcome::Message, "Incorrect date format"},
     {"TwoFields", "09/2004", DateOutcome::Message, "Incorrect date format"},
+    {"MixedDelimiters", "24/09-2004", DateOutcome::Accepted, "24/09-2004"},
+    {"LetterForADelimiter", "24/09x2004", DateOutcome::Message, "Incorrect date format"},
     {"DesignText", "Measurement-Date", DateOutcome::Placeholder, "Please enter a date"},
     {"PlaceholderRefusal", "Please enter a date", DateOutcome::Placeholder, "Please enter a date"},
 };
@@ -166,6 +168,16 @@ TEST_F(EntryTest, DateWithoutDelimitersInTheDataIsNeverAccepted) {
     EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage("Incorrect date format", InactiveBack));
     // "Today" needs no delimiter test.
     h.TypeAndEnter(f.MeasureDate, "Today");
+    EXPECT_EQ(Focused(), &f.TreeCategory);
+}
+
+TEST_F(EntryTest, OnlyTheDataFilesDelimitersPartTheDate) {
+    h.form.Species.DateDelimiters = "/";
+    RunTo(h, Stop::MeasureDate);
+    h.TypeAndEnter(f.MeasureDate, "24/09.2004");
+    EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage("Incorrect date format", InactiveBack));
+    EXPECT_EQ(Focused(), &f.MeasureDate);
+    h.TypeAndEnter(f.MeasureDate, "24/09/2004");
     EXPECT_EQ(Focused(), &f.TreeCategory);
 }
 

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace desktop {
+
+namespace {
+
+// Status of a command line that cannot be followed, as for most command-line programs.
+constexpr int UsageError = 2;
+
+void DeclareOptions(QCommandLineParser& parser) {
+    parser.setApplicationDescription(QStringLiteral(
+        "Estimates the age of a large, old tree from the girth of its stem.\n"
+        "Reads Trees.dat, Veltrum.TXT and the pictures that Trees.dat names from the working\n"
+        "directory, or from the folder given with --data."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")},
+                      QStringLiteral("Show this help and exit.")});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("version")},
+                      QStringLiteral("Show the version and exit.")});
+    parser.addOption({QStringLiteral("data"),
+                      QStringLiteral("Read the files from <folder>, as if started there."),
+                      QStringLiteral("folder")});
+}
+
+void Write(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+// Why the folder cannot be the working directory; empty once it is.
+QString EnterFolder(const QString& folder) {
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return QStringLiteral("the folder \"%1\" does not exist").arg(folder);
+    if (error)
+        return QStringLiteral("cannot reach the folder \"%1\": %2")
+            .arg(folder, QString::fromStdString(error.message()));
+    if (status.type() != std::filesystem::file_type::directory)
+        return QStringLiteral("\"%1\" is not a folder").arg(folder);
+    std::filesystem::current_path(path, error);
+    if (error)
+        return QStringLiteral("cannot open the folder \"%1\": %2")
+            .arg(folder, QString::fromStdString(error.message()));
+    return {};
+}
+
+} // namespace
+
+CommandLineRequest ReadCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    DeclareOptions(parser);
+    CommandLineRequest request;
+    if (!parser.parse(arguments)) {
+        request.action = CommandLineRequest::Action::Refuse;
+        request.error = parser.errorText();
+    } else if (parser.isSet(QStringLiteral("help"))) {
+        request.action = CommandLineRequest::Action::ShowHelp;
+    } else if (parser.isSet(QStringLiteral("version"))) {
+        request.action = CommandLineRequest::Action::ShowVersion;
+    } else if (!parser.positionalArguments().isEmpty()) {
+        request.action = CommandLineRequest::Action::Refuse;
+        request.error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    } else if (parser.isSet(QStringLiteral("data"))) {
+        request.dataFolder = parser.value(QStringLiteral("data"));
+    }
+    return request;
+}
+
+std::optional<int> FollowCommandLine(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLineRequest request = ReadCommandLine(arguments);
+
+    switch (request.action) {
+    case CommandLineRequest::Action::Run:
+        if (request.dataFolder) {
+            if (const QString error = EnterFolder(*request.dataFolder); !error.isEmpty()) {
+                Write(stderr, QStringLiteral("veltrum: %1\n").arg(error));
+                return UsageError;
+            }
+        }
+        return std::nullopt;
+    case CommandLineRequest::Action::ShowVersion:
+        Write(stdout, QStringLiteral("veltrum " VELTRUM_VERSION "\n"));
+        return 0;
+    case CommandLineRequest::Action::ShowHelp:
+    case CommandLineRequest::Action::Refuse:
+        break;
+    }
+    // Only here is an application object needed: Qt's usage line names the program as it was
+    // started. A core one needs no display.
+    QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    DeclareOptions(parser);
+    if (request.action == CommandLineRequest::Action::ShowHelp) {
+        Write(stdout, parser.helpText());
+        return 0;
+    }
+    Write(stderr, QStringLiteral("veltrum: %1\n\n%2").arg(request.error, parser.helpText()));
+    return UsageError;
+}
+
+} // namespace desktop

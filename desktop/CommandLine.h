@@ -1,0 +1,30 @@
+#pragma once
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's command line, read with Qt's parser before any window exists, so that --help,
+// --version and a mistake in the arguments are answered without a display.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace desktop {
+
+struct CommandLineRequest {
+    enum class Action { Run, ShowHelp, ShowVersion, Refuse };
+    Action action = Action::Run;
+    // --data's folder, as given; none to stay in the working directory.
+    std::optional<QString> dataFolder;
+    // Why the arguments are refused.
+    QString error;
+};
+
+// The arguments as the program got them, its own name first.
+CommandLineRequest ReadCommandLine(const QStringList& arguments);
+
+// Does what the arguments ask before the window opens: prints the help or the version on
+// standard output, or the refusal and the usage on standard error, or makes --data's folder the
+// working directory. The exit status when the program ends here.
+std::optional<int> FollowCommandLine(int argc, char* argv[]);
+
+} // namespace desktop
