@@ -151,16 +151,15 @@ public:
 };
 
 struct FaultRun {
+    FaultRun() { boxes.model = &program.model; }
+
     testsupport::FakePlatform platform;
     BoxSpy boxes;
     testsupport::MemoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{WithSpy()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{WithSpy(), files};
+    ui::WindowModel& model = program.model;
 
     ui::Platform WithSpy() {
-        boxes.model = &model;
         ui::Platform p = platform.Get();
         p.messageBoxes = &boxes;
         return p;
@@ -183,7 +182,7 @@ TEST_P(DataFileFault, ShowsOneCriticalBoxAndEndsWithoutTheMainWindow) {
         run.files.files["Trees.dat"] = SampleWith(row.from, row.to);
     run.files.files["Veltrum.TXT"] = HelpTopics;
 
-    EXPECT_FALSE(app::StartUp(run.form, run.help, run.files, run.reader));
+    EXPECT_FALSE(run.program.StartUp());
     run.model.RunPendingFocus();
 
     ASSERT_EQ(run.boxes.shown.size(), 1U);

@@ -1,6 +1,6 @@
 #include "data/SpeciesLoader.h"
 
-#include "tests/data/FakeFiles.h"
+#include "tests/support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ struct Loaded {
 };
 
 Loaded Load(const std::string& text, float linesBefore = 0) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files[SpeciesFileName] = text;
     LineReader reader;
     reader.LineCount = linesBefore;
@@ -126,7 +126,7 @@ TEST(LoadSpeciesData, LfAloneAndNoFinalLineEndLoadTheSame) {
 }
 
 TEST(LoadSpeciesData, OpensTreesDatByItsExactNameOnce) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files["trees.dat"] = Join(SoundLines());
     LineReader reader;
     const auto result = LoadSpeciesData(files, reader, {});
@@ -140,7 +140,7 @@ TEST(LoadSpeciesData, NothingAfterTheHelpValueIsRead) {
 }
 
 TEST(LoadSpeciesData, RunsWithoutADisplayHook) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files[SpeciesFileName] = Join(SoundLines());
     LineReader reader;
     const auto result = LoadSpeciesData(files, reader, nullptr);
@@ -384,7 +384,7 @@ TEST(LoadSpeciesData, DisplayHookDoesNotRunWhenAFaultComesFirst) {
 }
 
 TEST(LoadSpeciesData, MissingFileNamesFileAndFolder) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     LineReader reader;
     reader.LineCount = 3;
     const auto result = LoadSpeciesData(files, reader, {});

@@ -1,7 +1,6 @@
 // The help window on the window model: the menu toggle, the close box, the clickable labels and
 // the help setting of the data file, with the program started as it starts for real.
 
-#include "app/StartUp.h"
 #include "help/HelpSystem.h"
 #include "tests/help/HelpTestFiles.h"
 #include "tests/support/ModelHarness.h"
@@ -202,7 +201,7 @@ TEST_P(HelpStartUpSetting, AppliesTheHelpSetting) {
     ModelHarness h(SampleTreesDat(row.display, row.help));
     h.files.files[help::HelpFileName] =
         helptest::ReadWholeFile(helptest::FixturePath("Topics.TXT"));
-    ASSERT_TRUE(app::StartUp(h.form, h.help, h.files, h.reader));
+    ASSERT_TRUE(h.StartUpOnly());
     const ui::HelpVeltrumWindow& window = h.model.HelpVeltrum;
     EXPECT_EQ(h.help.HelpOn, row.shown);
     EXPECT_EQ(window.loaded, row.loaded);

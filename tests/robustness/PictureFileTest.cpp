@@ -2,12 +2,12 @@
 // and nothing is what the tree-type step shows as an empty picture box.
 
 #include "desktop/QtPlatform.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,16 +39,8 @@ void PrintTo(const PictureRow& row, std::ostream* os) {
 
 class PictureFile : public ::testing::TestWithParam<PictureRow> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrum-pictures-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    fs::path m_folder;
+    testsupport::TempFolder m_temp{"veltrum-pictures"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 TEST_P(PictureFile, LoadsOrGivesNothing) {
