@@ -15,6 +15,18 @@ inline constexpr std::int16_t MinDeclineYears = 0;
 inline constexpr std::int16_t MaxDeclineYears = 500;
 inline constexpr std::int16_t MaxLocationLength = 30; // characters
 
+// Topics of "Veltrum.TXT" beyond those of the entry fields, which are 1 to 9 in the order of
+// the entry (EntryFields).
+inline constexpr std::int16_t SpeciesTopic = 10;
+inline constexpr std::int16_t TotalAgeTopic = 11;
+inline constexpr std::int16_t PlantingYearTopic = 12;
+inline constexpr std::int16_t CompactViewTopic = 13;
+inline constexpr std::int16_t PrintDataTopic = 14;
+inline constexpr std::int16_t DataBaseTopic = 15;
+inline constexpr std::int16_t AboutTopic = 16;
+inline constexpr std::int16_t PictureTopic = 17;
+inline constexpr std::int16_t ExpandedViewTopic = 18;
+
 inline constexpr std::array<std::string_view, 5> UnitNames = {"Feet", "In", "Cm", "MM", "Meters"};
 
 inline constexpr std::string_view LineBreak = "\r\n";

@@ -33,45 +33,18 @@ const std::string* CellOf(const data::SpeciesData& species, std::int16_t tree,
 void MainForm::AttachListHandlers() {
     Form1Window& f = Form();
 
-    m_model.On(f.TreeType).GotFocus = [this] {
-        HelpTopic = 1;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
     m_model.On(f.TreeType).KeyPress = [this](int& keyCode) {
         if (RunsListStep(keyCode))
             TestSelectedTreeType();
     };
     m_model.On(f.TreeType).DblClick = [this] { TestSelectedTreeType(); };
 
-    m_model.On(f.TreeCategory).GotFocus = [this] {
-        Form1Window& form = Form();
-        form.TreeCategory.Enabled = true;
-        form.TreeCategory.BackColor = ActiveBack;
-        // A category chosen earlier is not remembered; a default beyond the list selects none.
-        form.TreeCategory.Select(Species.DefaultCategory - 1);
-        HelpTopic = 5;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
     m_model.On(f.TreeCategory).KeyPress = [this](int& keyCode) {
         if (RunsListStep(keyCode))
             TestTreeCategory();
     };
     m_model.On(f.TreeCategory).DblClick = [this] { TestTreeCategory(); };
 
-    m_model.On(f.UnitsOfMeasurement).GotFocus = [this] {
-        Form1Window& form = Form();
-        form.UnitsOfMeasurement.Enabled = true;
-        form.UnitsOfMeasurement.BackColor = ActiveBack;
-        // 0-based, unlike the default category.
-        form.UnitsOfMeasurement.Select(Species.DefaultUnit);
-        HelpTopic = 6;
-        IsHelpOn();
-        ClearRemainder();
-    };
     m_model.On(f.UnitsOfMeasurement).KeyPress = [this](int& keyCode) {
         if (RunsListStep(keyCode))
             TestUnitsOfMeasurement();
@@ -113,11 +86,6 @@ void MainForm::TestSelectedTreeType() {
                    &f.DeclineYears});
 
     ErrorMessageReset();
-    f.MiscNotes.Enabled = false;
-    f.MiscNotes.Text = Species.DefaultNotes;
-    f.MiscNotes.font.size = 8;
-    f.MiscNotes.font.bold = false;
-    f.MiscNotes.ForeColor = NormalText;
 
     ResetAgeAndYear(AgeReset::Blacken);
 

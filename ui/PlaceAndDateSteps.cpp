@@ -47,44 +47,19 @@ bool EndsInDigit(std::string_view text) {
 void MainForm::AttachPlaceAndDateHandlers() {
     Form1Window& f = Form();
 
-    m_model.On(f.Location).GotFocus = [this] {
-        Form().Location.Enabled = true;
-        Form().Location.BackColor = ActiveBack;
-        HelpTopic = 2;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
     m_model.On(f.Location).KeyPress = [this](int& keyCode) {
         if (keyCode == KeyEnter)
             LocationStep();
     };
 
-    m_model.On(f.GridRef).GotFocus = [this] {
-        Form().GridRef.Enabled = true;
-        Form().GridRef.BackColor = ActiveBack;
-        HelpTopic = 3;
-        IsHelpOn();
-    };
     m_model.On(f.GridRef).KeyPress = [this](int& keyCode) {
         if (keyCode == KeyEnter)
             GridStep();
     };
     m_model.On(f.GridRef).Click = [this] {
-        HelpTopic = 3;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
+        ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
     };
 
-    m_model.On(f.MeasureDate).GotFocus = [this] {
-        Form().MeasureDate.Enabled = true;
-        Form().MeasureDate.BackColor = ActiveBack;
-        HelpTopic = 4;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
     m_model.On(f.MeasureDate).KeyPress = [this](int& keyCode) {
         if (keyCode == KeyEnter)
             DateStep();

@@ -97,8 +97,6 @@ public:
     bool Receives(const Control& control);
 
     int BeepCount() const { return m_beeps; }
-    // Bumped by every change the model knows of, so the binding can skip idle syncs.
-    unsigned Generation() const { return m_generation; }
 
 private:
     Platform m_platform;
@@ -110,7 +108,6 @@ private:
     Control* m_pendingFocus = nullptr;
     bool m_ended = false;
     int m_beeps = 0;
-    unsigned m_generation = 0;
 
     Control* FirstFocusable(Window& window);
     void ResetToDesign(Window& window);

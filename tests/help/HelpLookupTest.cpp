@@ -215,7 +215,7 @@ TEST_P(HelpCheckLine, AddsLineBreaksAndAParagraphBreak) {
     const BodyLineRow& row = GetParam();
     ModelHarness h;
     h.help.HelpText = "Before\r\n";
-    h.help.CheckLine(row.line);
+    h.help.AppendBodyLine(row.line);
     EXPECT_EQ(h.help.HelpText, "Before\r\n" + row.text);
 }
 
