@@ -4,6 +4,7 @@
 #include "help/HelpSystem.h"
 #include "tests/help/HelpTestFiles.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                  16},
         ClickRow{"Label1", [](ui::Form1Window& f) -> ui::Control& { return f.Label1; }, 16},
         ClickRow{"Picture1", [](ui::Form1Window& f) -> ui::Control& { return f.Picture1; }, 17}),
-    [](const testing::TestParamInfo<ClickRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 // The help and display settings of the data file and the help window at the end of start-up.
 struct SettingRow {
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingRow{"Off", "less", "OFF", true, false, DesignTitle},
                     SettingRow{"LowerOff", "less", "off", true, false, DesignTitle},
                     SettingRow{"Other", "less", "maybe", false, false, DesignTitle}),
-    [](const testing::TestParamInfo<SettingRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(HelpStartUp, OnFollowsTheFocusIntoTheTreeTypeList) {
     ModelHarness h(SampleTreesDat("less", "on"));

@@ -3,6 +3,7 @@
 
 #include "desktop/QtPlatform.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ struct PictureRow {
     bool loads;
 };
 
-void PrintTo(const PictureRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class PictureFile : public ::testing::TestWithParam<PictureRow> {
 protected:
@@ -80,7 +79,7 @@ const PictureRow PictureRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureFile, ::testing::ValuesIn(PictureRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace robustness
