@@ -133,6 +133,7 @@ void MainForm::GirthStep() {
 
 void MainForm::DeclineStep() {
     Form1Window& f = Form();
+    // Three beeps in all, ErrorMessageSet sounding the third: the refusal has always sounded so.
     auto refuse = [&](bool tooSmall) {
         m_model.Beep();
         f.DeclineYears.Text = tooSmall ? TooSmall : TooLarge;

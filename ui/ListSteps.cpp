@@ -105,6 +105,7 @@ void MainForm::TestTreeCategory() {
 
     const std::string* cell = CellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory);
     if (cell && *cell == data::NoDataCell) {
+        // Two beeps in all, ErrorMessageSet sounding the second: the refusal has always sounded so.
         m_model.Beep();
         PendingMessage = "No data available for this Tree and Category type";
         ErrorMessageSet();
@@ -115,6 +116,7 @@ void MainForm::TestTreeCategory() {
         cell ? calc::CalculateCoreFigures(*cell)
              : calc::Result<calc::CoreFigures>(calc::Refusal::NoCoreSlash);
     if (!core) {
+        // Two beeps, as for a cell without data.
         m_model.Beep();
         PendingMessage = "Cannot calculate from the data for this Tree and Category type";
         ErrorMessageSet();

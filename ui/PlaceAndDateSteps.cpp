@@ -56,6 +56,7 @@ void MainForm::AttachPlaceAndDateHandlers() {
         if (keyCode == KeyEnter)
             GridStep();
     };
+    // A click greys the figures, which gaining the focus does not: the field has always done so.
     m_model.On(f.GridRef).Click = [this] {
         ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
     };
