@@ -52,24 +52,6 @@ bool NegativeOuterAge(float girthCm, const calc::CoreFigures& core) {
 
 } // namespace
 
-void MainForm::AttachGirthAndDeclineHandlers() {
-    Form1Window& f = Form();
-
-    m_model.On(f.StemGirth).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            GirthStep();
-    };
-
-    m_model.On(f.DeclineYears).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            DeclineStep();
-    };
-
-    // Neither button does more than show its help topic.
-    m_model.On(f.PrintData).Click = [this] { ShowHelpTopic(PrintDataTopic); };
-    m_model.On(f.DataBase).Click = [this] { ShowHelpTopic(DataBaseTopic); };
-}
-
 void MainForm::GirthStep() {
     Form1Window& f = Form();
     auto refuse = [&](const char* refusal) {

@@ -11,10 +11,6 @@ namespace ui {
 
 namespace {
 
-bool RunsListStep(int keyCode) {
-    return keyCode == KeyEnter || keyCode == KeySpace;
-}
-
 std::size_t Position(std::int16_t oneBased) {
     return static_cast<std::size_t>(oneBased - 1);
 }
@@ -29,28 +25,6 @@ const std::string* CellOf(const data::SpeciesData& species, std::int16_t tree,
 }
 
 } // namespace
-
-void MainForm::AttachListHandlers() {
-    Form1Window& f = Form();
-
-    m_model.On(f.TreeType).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestSelectedTreeType();
-    };
-    m_model.On(f.TreeType).DblClick = [this] { TestSelectedTreeType(); };
-
-    m_model.On(f.TreeCategory).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestTreeCategory();
-    };
-    m_model.On(f.TreeCategory).DblClick = [this] { TestTreeCategory(); };
-
-    m_model.On(f.UnitsOfMeasurement).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestUnitsOfMeasurement();
-    };
-    m_model.On(f.UnitsOfMeasurement).DblClick = [this] { TestUnitsOfMeasurement(); };
-}
 
 void MainForm::TestSelectedTreeType() {
     Form1Window& f = Form();
@@ -82,17 +56,9 @@ void MainForm::TestSelectedTreeType() {
     f.Species.ForeColor = ResultText;
     f.Species.Caption = Species.SpeciesNames[tree];
 
-    DisableFields({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
-                   &f.DeclineYears});
-
-    ErrorMessageReset();
-
-    ResetAgeAndYear(AgeReset::Blacken);
-
-    SetResultButtons(false);
-
-    f.Location.Enabled = true;
-    m_model.SetFocus(f.Location);
+    MoveOn({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
+            &f.DeclineYears},
+           f.Location);
 }
 
 void MainForm::TestTreeCategory() {

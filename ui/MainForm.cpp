@@ -4,6 +4,7 @@
 #include "ui/FixedValues.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -19,14 +20,11 @@ std::int16_t TopicOf(Form1Window& f, const Control& field) {
 }
 
 MainForm::MainForm(WindowModel& model) : m_model(model) {
-    AttachFieldOpeners();
-    AttachListHandlers();
-    AttachPlaceAndDateHandlers();
-    AttachGirthAndDeclineHandlers();
+    AttachEntryHandlers();
     AttachWindowHandlers();
 }
 
-void MainForm::AttachFieldOpeners() {
+void MainForm::AttachEntryHandlers() {
     Form1Window& f = Form();
     // A field that gains the focus opens: enabled and white, with its help topic shown and the
     // figures that depend on it greyed.
@@ -63,6 +61,39 @@ void MainForm::AttachFieldOpeners() {
     m_model.On(f.TreeType).GotFocus = [this] {
         ShowHelpTopic(TopicOf(Form(), Form().TreeType), Greys::AllFigures);
     };
+
+    // Each step runs on Enter in its field; a list's also on the space bar and a double-click.
+    using Step = void (MainForm::*)();
+    const std::pair<Control*, Step> textSteps[] = {{&f.Location, &MainForm::LocationStep},
+                                                   {&f.GridRef, &MainForm::GridStep},
+                                                   {&f.MeasureDate, &MainForm::DateStep},
+                                                   {&f.StemGirth, &MainForm::GirthStep},
+                                                   {&f.DeclineYears, &MainForm::DeclineStep}};
+    for (const auto& [field, step] : textSteps) {
+        m_model.On(*field).KeyPress = [this, step = step](int& keyCode) {
+            if (keyCode == KeyEnter)
+                (this->*step)();
+        };
+    }
+    const std::pair<Control*, Step> listSteps[] = {
+        {&f.TreeType, &MainForm::TestSelectedTreeType},
+        {&f.TreeCategory, &MainForm::TestTreeCategory},
+        {&f.UnitsOfMeasurement, &MainForm::TestUnitsOfMeasurement}};
+    for (const auto& [list, step] : listSteps) {
+        m_model.On(*list).KeyPress = [this, step = step](int& keyCode) {
+            if (keyCode == KeyEnter || keyCode == KeySpace)
+                (this->*step)();
+        };
+        m_model.On(*list).DblClick = [this, step = step] { (this->*step)(); };
+    }
+
+    // A click greys the figures, which gaining the focus does not: the field has always done so.
+    m_model.On(f.GridRef).Click = [this] {
+        ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
+    };
+    // Neither button does more than show its help topic.
+    m_model.On(f.PrintData).Click = [this] { ShowHelpTopic(PrintDataTopic); };
+    m_model.On(f.DataBase).Click = [this] { ShowHelpTopic(DataBaseTopic); };
 }
 
 void MainForm::ShowHelpTopic(std::int16_t topic, Greys greys) {
@@ -82,6 +113,15 @@ void MainForm::DisableField(Control& control) {
 void MainForm::DisableFields(std::initializer_list<Control*> controls) {
     for (Control* c : controls)
         DisableField(*c);
+}
+
+void MainForm::MoveOn(std::initializer_list<Control*> later, Control& next) {
+    DisableFields(later);
+    ErrorMessageReset();
+    ResetAgeAndYear(AgeReset::Blacken);
+    SetResultButtons(false);
+    next.Enabled = true;
+    m_model.SetFocus(next);
 }
 
 void MainForm::ResetAgeAndYear(AgeReset how) {

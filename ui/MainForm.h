@@ -59,11 +59,9 @@ private:
     WindowModel& m_model;
     HelpHook* m_help = nullptr;
 
-    // Each attaches the handlers of one group of controls.
-    void AttachFieldOpeners();
-    void AttachListHandlers();
-    void AttachPlaceAndDateHandlers();
-    void AttachGirthAndDeclineHandlers();
+    // The handlers of the entry fields and their buttons; those of the window, its size toggle,
+    // menus and About box.
+    void AttachEntryHandlers();
     void AttachWindowHandlers();
 
     // Which result labels showing a help topic greys: none, those the girth gives, or all.
@@ -76,6 +74,9 @@ private:
     void ShowTopFour();
     void ClearRemainder();
     void DisableFields(std::initializer_list<Control*> controls);
+    // The end of an accepted place or tree type: the later fields close, the notes and the age
+    // go back to their normal look, and the next field opens with the focus.
+    void MoveOn(std::initializer_list<Control*> later, Control& next);
     // "Print results" and "DataBase" are bold and active only while the notes are open.
     void SetResultButtons(bool active);
     // How far accepting a step takes back the age and planting year: every such step shows

@@ -172,28 +172,25 @@ void WindowModel::UserFocus(Control& control) {
     RunPendingFocus();
 }
 
-void WindowModel::UserKeyPress(Control& control, int& keyCode) {
+template <class Handler, class... Args>
+void WindowModel::Deliver(Control& control, Handler ControlHandlers::*handler, Args&... args) {
     if (Receives(control))
         if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.KeyPress)
-            it->second.KeyPress(keyCode);
+            it != m_controlHandlers.end() && it->second.*handler)
+            (it->second.*handler)(args...);
     RunPendingFocus();
+}
+
+void WindowModel::UserKeyPress(Control& control, int& keyCode) {
+    Deliver(control, &ControlHandlers::KeyPress, keyCode);
 }
 
 void WindowModel::UserClick(Control& control) {
-    if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.Click)
-            it->second.Click();
-    RunPendingFocus();
+    Deliver(control, &ControlHandlers::Click);
 }
 
 void WindowModel::UserDblClick(Control& control) {
-    if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.DblClick)
-            it->second.DblClick();
-    RunPendingFocus();
+    Deliver(control, &ControlHandlers::DblClick);
 }
 
 void WindowModel::UserMenu(MenuItem& item) {

@@ -109,6 +109,10 @@ private:
     bool m_ended = false;
     int m_beeps = 0;
 
+    // A user event on a control: its handler runs if the control receives events, then the
+    // pending focus is given.
+    template <class Handler, class... Args>
+    void Deliver(Control& control, Handler ControlHandlers::*handler, Args&... args);
     Control* FirstFocusable(Window& window);
     void ResetToDesign(Window& window);
 };

@@ -1,5 +1,7 @@
 #pragma once
-// Scratch folders on disk for the tests that read real files.
+// Scratch folders on disk for the tests that read real files, and working in them.
+
+#include "tests/support/WorkIn.h"
 
 #include <gtest/gtest.h>
 
@@ -32,25 +34,6 @@ public:
 
 private:
     std::filesystem::path m_path;
-};
-
-// Makes `folder` the working directory until the end of the scope, as the program is started
-// in the folder of its data files.
-class WorkIn {
-public:
-    explicit WorkIn(const std::filesystem::path& folder)
-        : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkIn() {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-    }
-    WorkIn(const WorkIn&) = delete;
-    WorkIn& operator=(const WorkIn&) = delete;
-
-private:
-    std::filesystem::path m_previous;
 };
 
 } // namespace testsupport
