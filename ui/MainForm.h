@@ -11,6 +11,7 @@
 
 #include "data/SpeciesData.h"
 #include "ui/EntryState.h"
+#include "ui/FixedValues.h"
 #include "ui/WindowModel.h"
 
 #include <array>
@@ -44,7 +45,7 @@ public:
     // Run-time values.
     data::SpeciesData Species; // filled once at start-up
     EntryState Entry;
-    std::int16_t HelpTopic = 16;
+    std::int16_t HelpTopic = AboutTopic;
     std::string PendingMessage;
     void SetHelpHook(HelpHook* hook) { m_help = hook; }
 
