@@ -13,7 +13,7 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     ui::WindowModel& model = form.Model();
     ui::Form1Window& f = form.Form();
 
-    form.HelpTopic = 16;
+    form.HelpTopic = ui::AboutTopic;
     help.HelpOn = false;
 
     model.Load(f);

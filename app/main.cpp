@@ -2,14 +2,11 @@
 // The program reads "Trees.dat", "Veltrum.TXT" and the pictures from the working directory, or
 // from the folder that --data names.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
 #include "desktop/Binding.h"
 #include "desktop/CommandLine.h"
 #include "desktop/QtPlatform.h"
-#include "help/HelpSystem.h"
-#include "ui/MainForm.h"
 #include "ui/WindowModel.h"
 
 #include <QApplication>
@@ -27,14 +24,12 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
 
     desktop::QtPlatform platform;
-    ui::WindowModel model(platform.Get());
-    ui::MainForm form(model);
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    help::HelpSystem help(form, files, reader);
+    app::Program program(platform.Get(), files);
+    ui::WindowModel& model = program.model;
 
     desktop::SubstituteDesignFonts();
-    if (!app::StartUp(form, help, files, reader))
+    if (!program.StartUp())
         return 1;
 
     desktop::Binding binding(model);

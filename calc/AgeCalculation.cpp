@@ -28,6 +28,25 @@ std::optional<float> ToSingle(double value) {
     return static_cast<float>(value);
 }
 
+// A chain of single-precision steps: each value is stored as float, and once one lies beyond
+// float range the whole chain is refused. A step after such a value computes on a stand-in 0
+// and is not used.
+class SingleSteps {
+public:
+    float operator()(double value) {
+        const std::optional<float> single = ToSingle(value);
+        if (!single) {
+            m_beyondRange = true;
+            return 0;
+        }
+        return *single;
+    }
+    bool BeyondRange() const { return m_beyondRange; }
+
+private:
+    bool m_beyondRange = false;
+};
+
 // The signed number form as the girth field shows it: without the blank before the value.
 std::string WithoutLeadingBlank(std::string text) {
     if (!text.empty() && text.front() == ' ') {
@@ -50,26 +69,17 @@ Result<Girth> ConvertFeetAndInches(std::string_view girthText) {
     if (!feetRead || !inchesRead) {
         return Refusal::OutOfRange;
     }
-    const std::optional<float> feet = ToSingle(*feetRead);
-    const std::optional<float> inches = ToSingle(*inchesRead);
-    if (!feet || !inches) {
+    SingleSteps single;
+    const float feet = single(*feetRead);
+    const float inches = single(*inchesRead);
+    const float feetAsInches = single(static_cast<double>(feet) * 12);
+    const float totalInches = single(static_cast<double>(feetAsInches) + inches);
+    const float girthCm = single(static_cast<double>(totalInches) * 2.54);
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    const std::optional<float> feetAsInches = ToSingle(static_cast<double>(*feet) * 12);
-    if (!feetAsInches) {
-        return Refusal::OutOfRange;
-    }
-    const std::optional<float> totalInches =
-        ToSingle(static_cast<double>(*feetAsInches) + static_cast<double>(*inches));
-    if (!totalInches) {
-        return Refusal::OutOfRange;
-    }
-    const std::optional<float> girthCm = ToSingle(static_cast<double>(*totalInches) * 2.54);
-    if (!girthCm) {
-        return Refusal::OutOfRange;
-    }
-    return Girth{*girthCm, WithoutLeadingBlank(SignedNumberForm(*feet)) + "." +
-                               WithoutLeadingBlank(SignedNumberForm(*inches))};
+    return Girth{girthCm, WithoutLeadingBlank(SignedNumberForm(feet)) + "." +
+                              WithoutLeadingBlank(SignedNumberForm(inches))};
 }
 
 } // namespace
@@ -85,46 +95,30 @@ Result<CoreFigures> CalculateCoreFigures(std::string_view cell) {
         return Refusal::OutOfRange;
     }
     const std::optional<std::int16_t> coreAge = RoundTo16(*ageRead);
-    const std::optional<float> ringWidth = ToSingle(*widthReadMm / 10);
-    if (!coreAge || !ringWidth) {
+    SingleSteps single;
+    const float ringWidth = single(*widthReadMm / 10);
+    if (!coreAge || single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    const std::optional<float> coreRadius =
-        ToSingle(static_cast<double>(*coreAge) * static_cast<double>(*ringWidth));
-    if (!coreRadius) {
+    const double radius = single(static_cast<double>(*coreAge) * ringWidth);
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    const double radius = *coreRadius;
     const std::optional<std::int16_t> coreArea = RoundTo16(radius * radius * PiValue);
     if (!coreArea) {
         return Refusal::OutOfRange;
     }
     // The area inside the last ring, taken from the whole-number core area, not the exact one.
-    const std::optional<float> innerRadius = ToSingle(radius - static_cast<double>(*ringWidth));
-    if (!innerRadius) {
-        return Refusal::OutOfRange;
-    }
-    const double inner = *innerRadius;
-    const std::optional<float> innerArea = ToSingle(inner * inner * PiValue);
-    if (!innerArea) {
-        return Refusal::OutOfRange;
-    }
-    const std::optional<float> lastRing =
-        ToSingle(static_cast<double>(*coreArea) - static_cast<double>(*innerArea));
-    if (!lastRing) {
-        return Refusal::OutOfRange;
-    }
+    const double inner = single(radius - ringWidth);
+    const float innerArea = single(inner * inner * PiValue);
+    const float lastRing = single(static_cast<double>(*coreArea) - innerArea);
     // Two decimals, halves upward; the scaling is a single-precision product.
-    const std::optional<float> scaled = ToSingle(static_cast<double>(*lastRing) * RoundingFactor);
-    if (!scaled) {
+    const float scaled = single(static_cast<double>(lastRing) * RoundingFactor);
+    const float increment = single(std::floor(static_cast<double>(scaled) + 0.5) / RoundingFactor);
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    const std::optional<float> increment =
-        ToSingle(std::floor(static_cast<double>(*scaled) + 0.5) / RoundingFactor);
-    if (!increment) {
-        return Refusal::OutOfRange;
-    }
-    return CoreFigures{*coreAge, *ringWidth, *coreArea, *increment};
+    return CoreFigures{*coreAge, ringWidth, *coreArea, increment};
 }
 
 Result<Girth> ConvertGirth(std::string_view girthText, std::string_view unit) {
@@ -138,59 +132,55 @@ Result<Girth> ConvertGirth(std::string_view girthText, std::string_view unit) {
     if (!n) {
         return Refusal::OutOfRange;
     }
-    const std::optional<float> single = ToSingle(*n);
-    if (!single) {
-        return Refusal::OutOfRange;
-    }
-    std::optional<float> girthCm = single;
+    SingleSteps single;
+    const double entered = single(*n);
+    float girthCm = static_cast<float>(entered);
     if (unit == "In") {
-        girthCm = ToSingle(static_cast<double>(*single) * 2.54);
+        girthCm = single(entered * 2.54);
     } else if (unit == "MM") {
-        girthCm = ToSingle(static_cast<double>(*single) / 10);
+        girthCm = single(entered / 10);
     } else if (unit == "Meters") {
-        girthCm = ToSingle(static_cast<double>(*single) * 100);
+        girthCm = single(entered * 100);
     }
-    if (!girthCm) {
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    return Girth{*girthCm, WithoutLeadingBlank(SignedNumberForm(*n))};
+    return Girth{girthCm, WithoutLeadingBlank(SignedNumberForm(*n))};
 }
 
 Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& core) {
-    const std::optional<float> diameterQuotient =
-        ToSingle(static_cast<double>(girthCm) / static_cast<double>(PiValue));
-    if (!diameterQuotient) {
+    SingleSteps single;
+    const float diameterQuotient =
+        single(static_cast<double>(girthCm) / static_cast<double>(PiValue));
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
     // Whole centimetres before anything is derived from the diameter.
-    const std::optional<std::int16_t> diameter = RoundTo16(*diameterQuotient);
+    const std::optional<std::int16_t> diameter = RoundTo16(diameterQuotient);
     if (!diameter) {
         return Refusal::OutOfRange;
     }
     const float radius = static_cast<float>(*diameter) / 2;
     const double radiusD = radius;
-    const std::optional<float> totalArea = ToSingle(radiusD * radiusD * PiValue);
-    if (!totalArea) {
-        return Refusal::OutOfRange;
-    }
-    const std::optional<float> basalMinusCore =
-        ToSingle(static_cast<double>(*totalArea) - static_cast<double>(core.CoreAreaSqCm));
-    if (!basalMinusCore) {
+    const float totalArea = single(radiusD * radiusD * PiValue);
+    const float basalMinusCore =
+        single(static_cast<double>(totalArea) - static_cast<double>(core.CoreAreaSqCm));
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
     if (core.AnnualIncrement == 0) {
         return Refusal::ZeroIncrement;
     }
-    const std::optional<float> outerYears =
-        ToSingle(static_cast<double>(*basalMinusCore) / static_cast<double>(core.AnnualIncrement));
-    if (!outerYears) {
+    const float outerYears =
+        single(static_cast<double>(basalMinusCore) / static_cast<double>(core.AnnualIncrement));
+    if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
-    const std::optional<std::int16_t> outerAge = RoundTo16(*outerYears);
+    const std::optional<std::int16_t> outerAge = RoundTo16(outerYears);
     if (!outerAge) {
         return Refusal::OutOfRange;
     }
-    return OuterFigures{*diameter, radius, *totalArea, *basalMinusCore, *outerAge};
+    return OuterFigures{*diameter, radius, totalArea, basalMinusCore, *outerAge};
 }
 
 Result<std::int16_t> CalculateTotalAge(std::int16_t outerAgeYears, std::int16_t coreAgeYears,

@@ -64,6 +64,8 @@ public:
     // Windows-1252, the code page such files were written in).
     std::string CurrentLine;
     // Physical lines read over the whole run, both files, skipped lines included; never reset.
+    // Single precision on purpose: the data-file error writes it in the signed form of a single,
+    // as the program always has.
     float LineCount = 0;
 
 private:

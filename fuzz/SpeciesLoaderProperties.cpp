@@ -2,6 +2,7 @@
 
 #include "data/Bounds.h"
 #include "fuzz/PropertyText.h"
+#include "tests/support/MemoryFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,22 +12,6 @@
 namespace fuzz {
 
 namespace {
-
-class OneFile : public data::FileSystem {
-public:
-    explicit OneFile(std::string_view bytes) : m_bytes(bytes) {}
-    std::unique_ptr<std::istream> Open(const std::string& name) override {
-        if (name != data::SpeciesFileName) {
-            return nullptr;
-        }
-        return std::make_unique<std::istringstream>(std::string(m_bytes),
-                                                    std::ios::in | std::ios::binary);
-    }
-    std::string WorkingDirectory() const override { return "/fuzz"; }
-
-private:
-    std::string_view m_bytes;
-};
 
 // A value the line reader returned whole: never empty, never a comment, one line of UTF-8.
 void CheckValueLine(Findings& out, const std::string& what, const std::string& line) {
@@ -159,7 +144,9 @@ std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataF
 }
 
 std::string CheckSpeciesLoader(std::string_view bytes) {
-    OneFile files(bytes);
+    testsupport::MemoryFiles files;
+    files.files[data::SpeciesFileName] = std::string(bytes);
+    files.folder = "/fuzz";
     data::LineReader reader;
     int displayCalls = 0;
     const auto result = data::LoadSpeciesData(

@@ -11,9 +11,11 @@
 #include "ui/FixedValues.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace help {
 
@@ -43,18 +45,20 @@ HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineRe
     m_form.SetHelpHook(this);
     ui::WindowModel& model = m_form.Model();
     ui::Form1Window& f = m_form.Form();
-    auto showTopic = [this](std::int16_t topic) {
-        return [this, topic] {
+    // The labels and the picture that show a topic of their own when clicked.
+    const std::pair<ui::Control*, std::int16_t> topicClicks[] = {
+        {&f.Species, ui::SpeciesTopic},
+        {&f.TotalAge, ui::TotalAgeTopic},
+        {&f.PlantingYear, ui::PlantingYearTopic},
+        {&f.VersionLevel, ui::AboutTopic},
+        {&f.Label1, ui::AboutTopic},
+        {&f.Picture1, ui::PictureTopic}};
+    for (const auto& [control, topic] : topicClicks) {
+        model.On(*control).Click = [this, topic = topic] {
             m_form.HelpTopic = topic;
             IsHelpOn();
         };
-    };
-    model.On(f.Species).Click = showTopic(10);
-    model.On(f.TotalAge).Click = showTopic(11);
-    model.On(f.PlantingYear).Click = showTopic(12);
-    model.On(f.VersionLevel).Click = showTopic(16);
-    model.On(f.Label1).Click = showTopic(16);
-    model.On(f.Picture1).Click = showTopic(17);
+    }
     model.OnClick(f.MenuHelpHelp) = [this] { MenuHelpHelpClick(); };
 
     ui::WindowHandlers& window = model.On(model.HelpVeltrum);
@@ -100,45 +104,11 @@ void HelpSystem::ShowTopic(data::TextFile& file) {
 }
 
 void HelpSystem::GiveFocusBack() {
-    ui::Form1Window& f = m_form.Form();
-    ui::Control* field = nullptr;
-    switch (m_form.HelpTopic) {
-    case 1:
-        field = &f.TreeType;
-        break;
-    case 2:
-        field = &f.Location;
-        break;
-    case 3:
-        field = &f.GridRef;
-        break;
-    case 4:
-        field = &f.MeasureDate;
-        break;
-    case 5:
-        field = &f.TreeCategory;
-        break;
-    case 6:
-        field = &f.UnitsOfMeasurement;
-        break;
-    case 7:
-        field = &f.StemGirth;
-        break;
-    case 8:
-        field = &f.DeclineYears;
-        break;
-    case 9:
-        field = &f.MiscNotes;
-        break;
-    default:
-        break;
-    }
-    if (field)
-        m_form.Model().SetFocus(*field);
-}
-
-void HelpSystem::CheckLine(std::string line) {
-    AppendBodyLine(line);
+    // Only the topics of the entry fields have a field to go back to.
+    const std::array<ui::Control*, 9> fields = ui::EntryFields(m_form.Form());
+    const int topic = m_form.HelpTopic;
+    if (topic >= 1 && topic <= static_cast<int>(fields.size()))
+        m_form.Model().SetFocus(*fields[static_cast<std::size_t>(topic - 1)]);
 }
 
 void HelpSystem::AppendBodyLine(std::string_view line) {

@@ -21,8 +21,8 @@ public:
 
     // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
     void IsHelpOn() override;
-    // Adds one body line to HelpText, "{Cr}" becoming a line break.
-    void CheckLine(std::string line);
+    // Adds one body line of a topic to HelpText, "{Cr}" becoming a line break.
+    void AppendBodyLine(std::string_view line);
     // The Help > Help toggle.
     void MenuHelpHelpClick();
     // The help setting of the data file: "ON" shows help, "OFF" creates the window hidden.
@@ -39,7 +39,6 @@ private:
     // Finds topic HelpTopic in the opened file and shows it in the help window.
     void ShowTopic(data::TextFile& file);
     void GiveFocusBack();
-    void AppendBodyLine(std::string_view line);
 };
 
 } // namespace help

@@ -18,6 +18,18 @@ inline constexpr std::int16_t MinDeclineYears = calc::MinDeclineYears;
 inline constexpr std::int16_t MaxDeclineYears = calc::MaxDeclineYears;
 inline constexpr std::int16_t MaxLocationLength = 30; // characters
 
+// Topics of "Veltrum.TXT" beyond those of the entry fields, which are 1 to 9 in the order of
+// the entry (EntryFields).
+inline constexpr std::int16_t SpeciesTopic = 10;
+inline constexpr std::int16_t TotalAgeTopic = 11;
+inline constexpr std::int16_t PlantingYearTopic = 12;
+inline constexpr std::int16_t CompactViewTopic = 13;
+inline constexpr std::int16_t PrintDataTopic = 14;
+inline constexpr std::int16_t DataBaseTopic = 15;
+inline constexpr std::int16_t AboutTopic = 16;
+inline constexpr std::int16_t PictureTopic = 17;
+inline constexpr std::int16_t ExpandedViewTopic = 18;
+
 inline constexpr const std::array<std::string_view, 5>& UnitNames = calc::UnitNames;
 
 inline constexpr std::string_view LineBreak = "\r\n";

@@ -20,52 +20,6 @@ char DecimalSeparator(const WindowModel& model) {
 
 } // namespace
 
-void MainForm::AttachGirthAndDeclineHandlers() {
-    Form1Window& f = Form();
-
-    m_model.On(f.StemGirth).GotFocus = [this] {
-        Form().StemGirth.Enabled = true;
-        Form().StemGirth.BackColor = ActiveBack;
-        HelpTopic = 7;
-        IsHelpOn();
-        ClearRemainder();
-    };
-    m_model.On(f.StemGirth).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            GirthStep();
-    };
-
-    m_model.On(f.DeclineYears).GotFocus = [this] {
-        Form().DeclineYears.Enabled = true;
-        Form().DeclineYears.BackColor = ActiveBack;
-        HelpTopic = 8;
-        IsHelpOn();
-    };
-    m_model.On(f.DeclineYears).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            DeclineStep();
-    };
-
-    // Reached by the decline step, and by a click into an open error message.
-    m_model.On(f.MiscNotes).GotFocus = [this] {
-        Form().MiscNotes.Enabled = true;
-        Form().MiscNotes.BackColor = ActiveBack;
-        HelpTopic = 9;
-        IsHelpOn();
-        SetResultButtons(true);
-    };
-
-    // Neither button does more than show its help topic.
-    m_model.On(f.PrintData).Click = [this] {
-        HelpTopic = 14;
-        IsHelpOn();
-    };
-    m_model.On(f.DataBase).Click = [this] {
-        HelpTopic = 15;
-        IsHelpOn();
-    };
-}
-
 void MainForm::GirthStep() {
     Form1Window& f = Form();
     const char separator = DecimalSeparator(m_model);
@@ -116,6 +70,7 @@ void MainForm::DeclineStep() {
     if (decline.declineYears)
         Entry.DeclineYearsValue = *decline.declineYears;
     if (!decline.refusal.empty()) {
+        // Three beeps in all, ErrorMessageSet sounding the third: the refusal has always sounded so.
         m_model.Beep();
         f.DeclineYears.Text = std::string(decline.refusal);
         f.DeclineYears.BackColor = ErrorBack;

@@ -10,64 +10,11 @@ namespace ui {
 
 namespace {
 
-bool RunsListStep(int keyCode) {
-    return keyCode == KeyEnter || keyCode == KeySpace;
-}
-
 std::size_t Position(std::int16_t oneBased) {
     return static_cast<std::size_t>(oneBased - 1);
 }
 
 } // namespace
-
-void MainForm::AttachListHandlers() {
-    Form1Window& f = Form();
-
-    m_model.On(f.TreeType).GotFocus = [this] {
-        HelpTopic = 1;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
-    m_model.On(f.TreeType).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestSelectedTreeType();
-    };
-    m_model.On(f.TreeType).DblClick = [this] { TestSelectedTreeType(); };
-
-    m_model.On(f.TreeCategory).GotFocus = [this] {
-        Form1Window& form = Form();
-        form.TreeCategory.Enabled = true;
-        form.TreeCategory.BackColor = ActiveBack;
-        // A category chosen earlier is not remembered; a default beyond the list selects none.
-        form.TreeCategory.Select(Species.DefaultCategory - 1);
-        HelpTopic = 5;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
-    m_model.On(f.TreeCategory).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestTreeCategory();
-    };
-    m_model.On(f.TreeCategory).DblClick = [this] { TestTreeCategory(); };
-
-    m_model.On(f.UnitsOfMeasurement).GotFocus = [this] {
-        Form1Window& form = Form();
-        form.UnitsOfMeasurement.Enabled = true;
-        form.UnitsOfMeasurement.BackColor = ActiveBack;
-        // 0-based, unlike the default category.
-        form.UnitsOfMeasurement.Select(Species.DefaultUnit);
-        HelpTopic = 6;
-        IsHelpOn();
-        ClearRemainder();
-    };
-    m_model.On(f.UnitsOfMeasurement).KeyPress = [this](int& keyCode) {
-        if (RunsListStep(keyCode))
-            TestUnitsOfMeasurement();
-    };
-    m_model.On(f.UnitsOfMeasurement).DblClick = [this] { TestUnitsOfMeasurement(); };
-}
 
 void MainForm::TestSelectedTreeType() {
     Form1Window& f = Form();
@@ -99,22 +46,9 @@ void MainForm::TestSelectedTreeType() {
     f.Species.ForeColor = ResultText;
     f.Species.Caption = Species.SpeciesNames[tree];
 
-    DisableFields({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
-                   &f.DeclineYears});
-
-    ErrorMessageReset();
-    f.MiscNotes.Enabled = false;
-    f.MiscNotes.Text = Species.DefaultNotes;
-    f.MiscNotes.font.size = 8;
-    f.MiscNotes.font.bold = false;
-    f.MiscNotes.ForeColor = NormalText;
-
-    ResetAgeAndYear(AgeReset::Blacken);
-
-    SetResultButtons(false);
-
-    f.Location.Enabled = true;
-    m_model.SetFocus(f.Location);
+    MoveOn({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
+            &f.DeclineYears},
+           f.Location);
 }
 
 void MainForm::TestTreeCategory() {
@@ -129,7 +63,7 @@ void MainForm::TestTreeCategory() {
         data::CoreCellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
-        // A cell without data beeps once here and once more with its message.
+        // Two beeps in all, ErrorMessageSet sounding the second: the refusal has always sounded so.
         m_model.Beep();
         PendingMessage = std::string(core.refusal);
         ErrorMessageSet();

@@ -1,14 +1,108 @@
 #include "ui/MainForm.h"
 
 #include "calc/NumberText.h"
+#include "ui/FixedValues.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace ui {
 
+std::array<Control*, 9> EntryFields(Form1Window& f) {
+    return {&f.TreeType,           &f.Location,  &f.GridRef,      &f.MeasureDate, &f.TreeCategory,
+            &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears, &f.MiscNotes};
+}
+
+std::int16_t TopicOf(Form1Window& f, const Control& field) {
+    const std::array<Control*, 9> fields = EntryFields(f);
+    return static_cast<std::int16_t>(std::find(fields.begin(), fields.end(), &field) -
+                                     fields.begin() + 1);
+}
+
 MainForm::MainForm(WindowModel& model) : m_model(model) {
-    AttachListHandlers();
-    AttachPlaceAndDateHandlers();
-    AttachGirthAndDeclineHandlers();
+    AttachEntryHandlers();
     AttachWindowHandlers();
+}
+
+void MainForm::AttachEntryHandlers() {
+    Form1Window& f = Form();
+    // A field that gains the focus opens: enabled and white, with its help topic shown and the
+    // figures that depend on it greyed.
+    struct Opener {
+        Control* field;
+        Greys greys;
+        // What else the field does as it opens, before its topic is shown.
+        void (*also)(MainForm&);
+    };
+    const Opener openers[] = {
+        {&f.Location, Greys::AllFigures, nullptr},
+        {&f.GridRef, Greys::Nothing, nullptr},
+        {&f.MeasureDate, Greys::AllFigures, nullptr},
+        // A category chosen earlier is not remembered; a default beyond the list selects none.
+        {&f.TreeCategory, Greys::AllFigures,
+         [](MainForm& form) { form.Form().TreeCategory.Select(form.Species.DefaultCategory - 1); }},
+        // 0-based, unlike the default category.
+        {&f.UnitsOfMeasurement, Greys::Remainder,
+         [](MainForm& form) { form.Form().UnitsOfMeasurement.Select(form.Species.DefaultUnit); }},
+        {&f.StemGirth, Greys::Remainder, nullptr},
+        {&f.DeclineYears, Greys::Nothing, nullptr},
+        // Reached by the decline step, and by a click into an open error message.
+        {&f.MiscNotes, Greys::Nothing, [](MainForm& form) { form.SetResultButtons(true); }},
+    };
+    for (const Opener& o : openers) {
+        m_model.On(*o.field).GotFocus = [this, o, topic = TopicOf(f, *o.field)] {
+            o.field->Enabled = true;
+            o.field->BackColor = ActiveBack;
+            if (o.also)
+                o.also(*this);
+            ShowHelpTopic(topic, o.greys);
+        };
+    }
+    m_model.On(f.TreeType).GotFocus = [this] {
+        ShowHelpTopic(TopicOf(Form(), Form().TreeType), Greys::AllFigures);
+    };
+
+    // Each step runs on Enter in its field; a list's also on the space bar and a double-click.
+    using Step = void (MainForm::*)();
+    const std::pair<Control*, Step> textSteps[] = {{&f.Location, &MainForm::LocationStep},
+                                                   {&f.GridRef, &MainForm::GridStep},
+                                                   {&f.MeasureDate, &MainForm::DateStep},
+                                                   {&f.StemGirth, &MainForm::GirthStep},
+                                                   {&f.DeclineYears, &MainForm::DeclineStep}};
+    for (const auto& [field, step] : textSteps) {
+        m_model.On(*field).KeyPress = [this, step = step](int& keyCode) {
+            if (keyCode == KeyEnter)
+                (this->*step)();
+        };
+    }
+    const std::pair<Control*, Step> listSteps[] = {
+        {&f.TreeType, &MainForm::TestSelectedTreeType},
+        {&f.TreeCategory, &MainForm::TestTreeCategory},
+        {&f.UnitsOfMeasurement, &MainForm::TestUnitsOfMeasurement}};
+    for (const auto& [list, step] : listSteps) {
+        m_model.On(*list).KeyPress = [this, step = step](int& keyCode) {
+            if (keyCode == KeyEnter || keyCode == KeySpace)
+                (this->*step)();
+        };
+        m_model.On(*list).DblClick = [this, step = step] { (this->*step)(); };
+    }
+
+    // A click greys the figures, which gaining the focus does not: the field has always done so.
+    m_model.On(f.GridRef).Click = [this] {
+        ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
+    };
+    // Neither button does more than show its help topic.
+    m_model.On(f.PrintData).Click = [this] { ShowHelpTopic(PrintDataTopic); };
+    m_model.On(f.DataBase).Click = [this] { ShowHelpTopic(DataBaseTopic); };
+}
+
+void MainForm::ShowHelpTopic(std::int16_t topic, Greys greys) {
+    HelpTopic = topic;
+    IsHelpOn();
+    if (greys == Greys::AllFigures)
+        ClearTopFour();
+    if (greys != Greys::Nothing)
+        ClearRemainder();
 }
 
 void MainForm::DisableField(Control& control) {
@@ -19,6 +113,15 @@ void MainForm::DisableField(Control& control) {
 void MainForm::DisableFields(std::initializer_list<Control*> controls) {
     for (Control* c : controls)
         DisableField(*c);
+}
+
+void MainForm::MoveOn(std::initializer_list<Control*> later, Control& next) {
+    DisableFields(later);
+    ErrorMessageReset();
+    ResetAgeAndYear(AgeReset::Blacken);
+    SetResultButtons(false);
+    next.Enabled = true;
+    m_model.SetFocus(next);
 }
 
 void MainForm::ResetAgeAndYear(AgeReset how) {

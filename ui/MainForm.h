@@ -5,11 +5,16 @@
 // The sequence: TreeType, Location, GridRef, MeasureDate, TreeCategory, UnitsOfMeasurement,
 // StemGirth, DeclineYears, MiscNotes. Accepting a field opens the next and greys and closes all
 // later ones. MiscNotes doubles as the message area for refusals.
+//
+// The steps are private: the rest of the program reaches them only as the user does, through
+// the events of the window model.
 
 #include "data/SpeciesData.h"
 #include "ui/EntryState.h"
+#include "ui/FixedValues.h"
 #include "ui/WindowModel.h"
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -23,6 +28,11 @@ public:
     virtual void IsHelpOn() = 0;
 };
 
+// The fields of the entry in their order; help topic n is that of the n-th.
+std::array<Control*, 9> EntryFields(Form1Window& f);
+// The help topic of one of the entry fields.
+std::int16_t TopicOf(Form1Window& f, const Control& field);
+
 class MainForm {
 public:
     explicit MainForm(WindowModel& model);
@@ -35,23 +45,46 @@ public:
     // Run-time values.
     data::SpeciesData Species; // filled once at start-up
     EntryState Entry;
-    std::int16_t HelpTopic = 16;
+    std::int16_t HelpTopic = AboutTopic;
     std::string PendingMessage;
     void SetHelpHook(HelpHook* hook) { m_help = hook; }
+
+    void IsHelpOn();
+    // The display setting of the data file: "more" or "less" in any case, else no change.
+    void ApplyDisplaySetting(const std::string& setting);
+
+    int CurrentYear() const;
+    std::string CurrentYearText() const;
+
+private:
+    WindowModel& m_model;
+    HelpHook* m_help = nullptr;
+
+    // The handlers of the entry fields and their buttons; those of the window, its size toggle,
+    // menus and About box.
+    void AttachEntryHandlers();
+    void AttachWindowHandlers();
+
+    // Which result labels showing a help topic greys: none, those the girth gives, or all.
+    enum class Greys { Nothing, Remainder, AllFigures };
+    void ShowHelpTopic(std::int16_t topic, Greys greys = Greys::Nothing);
 
     // Shared procedures.
     void DisableField(Control& control);
     void ClearTopFour();
     void ShowTopFour();
     void ClearRemainder();
-    void IsHelpOn();
     void DisableFields(std::initializer_list<Control*> controls);
+    // The end of an accepted place or tree type: the later fields close, the notes and the age
+    // go back to their normal look, and the next field opens with the focus.
+    void MoveOn(std::initializer_list<Control*> later, Control& next);
     // "Print results" and "DataBase" are bold and active only while the notes are open.
     void SetResultButtons(bool active);
     // How far accepting a step takes back the age and planting year: every such step shows
     // "0" and the current year in black; some also grey them, and some also close them.
     enum class AgeReset { Blacken, Grey, GreyAndClose };
     void ResetAgeAndYear(AgeReset how);
+    std::string CurrentShortDate() const;
 
     // The message area.
     void ErrorMessageSet();
@@ -74,23 +107,7 @@ public:
 
     // Window size, menus and the About box.
     void PageSizeClick();
-    // The display setting of the data file: "more" or "less" in any case, else no change.
-    void ApplyDisplaySetting(const std::string& setting);
     void ShowAbout();
-
-    int CurrentYear() const;
-    std::string CurrentYearText() const;
-    std::string CurrentShortDate() const;
-
-private:
-    WindowModel& m_model;
-    HelpHook* m_help = nullptr;
-
-    // Each attaches the handlers of one group of controls.
-    void AttachListHandlers();
-    void AttachPlaceAndDateHandlers();
-    void AttachGirthAndDeclineHandlers();
-    void AttachWindowHandlers();
 };
 
 } // namespace ui

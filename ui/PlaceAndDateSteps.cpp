@@ -44,53 +44,6 @@ bool EndsInDigit(std::string_view text) {
 
 } // namespace
 
-void MainForm::AttachPlaceAndDateHandlers() {
-    Form1Window& f = Form();
-
-    m_model.On(f.Location).GotFocus = [this] {
-        Form().Location.Enabled = true;
-        Form().Location.BackColor = ActiveBack;
-        HelpTopic = 2;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
-    m_model.On(f.Location).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            LocationStep();
-    };
-
-    m_model.On(f.GridRef).GotFocus = [this] {
-        Form().GridRef.Enabled = true;
-        Form().GridRef.BackColor = ActiveBack;
-        HelpTopic = 3;
-        IsHelpOn();
-    };
-    m_model.On(f.GridRef).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            GridStep();
-    };
-    m_model.On(f.GridRef).Click = [this] {
-        HelpTopic = 3;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
-
-    m_model.On(f.MeasureDate).GotFocus = [this] {
-        Form().MeasureDate.Enabled = true;
-        Form().MeasureDate.BackColor = ActiveBack;
-        HelpTopic = 4;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
-    m_model.On(f.MeasureDate).KeyPress = [this](int& keyCode) {
-        if (keyCode == KeyEnter)
-            DateStep();
-    };
-}
-
 void MainForm::LocationStep() {
     Form1Window& f = Form();
     if (CharacterCount(f.Location.Text) > static_cast<std::size_t>(MaxLocationLength)) {
@@ -99,25 +52,15 @@ void MainForm::LocationStep() {
         f.Location.BackColor = ErrorBack;
         return;
     }
-    DisableFields(
-        {&f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
-    ErrorMessageReset();
-    ResetAgeAndYear(AgeReset::Blacken);
-    SetResultButtons(false);
     // The location's own background is left alone: pink after a refusal until it next gains
     // the focus.
-    f.GridRef.Enabled = true;
-    m_model.SetFocus(f.GridRef);
+    MoveOn({&f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears},
+           f.GridRef);
 }
 
 void MainForm::GridStep() {
     Form1Window& f = Form();
-    DisableFields({&f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
-    ErrorMessageReset();
-    ResetAgeAndYear(AgeReset::Blacken);
-    SetResultButtons(false);
-    f.MeasureDate.Enabled = true;
-    m_model.SetFocus(f.MeasureDate);
+    MoveOn({&f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears}, f.MeasureDate);
 }
 
 void MainForm::DateStep() {

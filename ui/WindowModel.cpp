@@ -40,7 +40,6 @@ bool WindowModel::Receives(const Control& control) {
 }
 
 bool WindowModel::SetFocus(Control& control) {
-    ++m_generation;
     if (!control.TakesFocus() || !Receives(control))
         return false;
     m_active = control.owner;
@@ -66,7 +65,6 @@ Control* WindowModel::FocusedIn(WindowId id) const {
 void WindowModel::Load(Window& window) {
     if (window.loaded)
         return;
-    ++m_generation;
     window.loaded = true;
     if (auto it = m_windowHandlers.find(&window); it != m_windowHandlers.end() && it->second.Load)
         it->second.Load();
@@ -99,7 +97,6 @@ void WindowModel::Show(Window& window, bool activate) {
     Load(window);
     if (m_ended)
         return;
-    ++m_generation;
     window.shown = true;
     if (!activate)
         return;
@@ -109,7 +106,6 @@ void WindowModel::Show(Window& window, bool activate) {
 }
 
 void WindowModel::Hide(Window& window) {
-    ++m_generation;
     window.shown = false;
     if (m_pendingFocus && m_pendingFocus->owner == window.id)
         m_pendingFocus = nullptr;
@@ -134,7 +130,6 @@ void WindowModel::ResetToDesign(Window& window) {
 void WindowModel::Close(Window& window) {
     if (!window.loaded)
         return;
-    ++m_generation;
     if (auto it = m_windowHandlers.find(&window); it != m_windowHandlers.end() && it->second.Unload)
         it->second.Unload();
     Hide(window);
@@ -160,7 +155,6 @@ void WindowModel::MessageBox(const std::string& title, const std::string& text, 
 void WindowModel::EndProgram() {
     if (m_ended)
         return;
-    ++m_generation;
     m_ended = true;
     m_pendingFocus = nullptr;
     ForEachWindow([](Window& w) { w.shown = false; });
@@ -178,35 +172,28 @@ void WindowModel::UserFocus(Control& control) {
     RunPendingFocus();
 }
 
-void WindowModel::UserKeyPress(Control& control, int& keyCode) {
-    ++m_generation;
+template <class Handler, class... Args>
+void WindowModel::Deliver(Control& control, Handler ControlHandlers::*handler, Args&... args) {
     if (Receives(control))
         if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.KeyPress)
-            it->second.KeyPress(keyCode);
+            it != m_controlHandlers.end() && it->second.*handler)
+            (it->second.*handler)(args...);
     RunPendingFocus();
+}
+
+void WindowModel::UserKeyPress(Control& control, int& keyCode) {
+    Deliver(control, &ControlHandlers::KeyPress, keyCode);
 }
 
 void WindowModel::UserClick(Control& control) {
-    ++m_generation;
-    if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.Click)
-            it->second.Click();
-    RunPendingFocus();
+    Deliver(control, &ControlHandlers::Click);
 }
 
 void WindowModel::UserDblClick(Control& control) {
-    ++m_generation;
-    if (Receives(control))
-        if (auto it = m_controlHandlers.find(&control);
-            it != m_controlHandlers.end() && it->second.DblClick)
-            it->second.DblClick();
-    RunPendingFocus();
+    Deliver(control, &ControlHandlers::DblClick);
 }
 
 void WindowModel::UserMenu(MenuItem& item) {
-    ++m_generation;
     if (item.Enabled && item.Visible && Form1.shown && !m_ended)
         if (auto it = m_menuHandlers.find(&item); it != m_menuHandlers.end() && it->second)
             it->second();

@@ -97,8 +97,6 @@ public:
     bool Receives(const Control& control);
 
     int BeepCount() const { return m_beeps; }
-    // Bumped by every change the model knows of, so the binding can skip idle syncs.
-    unsigned Generation() const { return m_generation; }
 
 private:
     Platform m_platform;
@@ -110,8 +108,11 @@ private:
     Control* m_pendingFocus = nullptr;
     bool m_ended = false;
     int m_beeps = 0;
-    unsigned m_generation = 0;
 
+    // A user event on a control: its handler runs if the control receives events, then the
+    // pending focus is given.
+    template <class Handler, class... Args>
+    void Deliver(Control& control, Handler ControlHandlers::*handler, Args&... args);
     Control* FirstFocusable(Window& window);
     void ResetToDesign(Window& window);
 };

@@ -9,21 +9,37 @@
 namespace ui {
 
 namespace {
+
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
+
+// The two sizes of the main window: expanded shows the intermediate figures where the compact
+// view has the logo. The button offers the other size.
+struct View {
+    std::int16_t topic;
+    std::int16_t height;
+    const char* pageSize;
+    bool logo;
+};
+constexpr View Expanded{ExpandedViewTopic, ExpandedHeight, "Less", false};
+constexpr View Compact{CompactViewTopic, CompactHeight, "More", true};
+
+void SetView(MainForm& form, const View& view) {
+    Form1Window& f = form.Form();
+    form.HelpTopic = view.topic;
+    f.Height = view.height;
+    f.PageSize.Caption = view.pageSize;
+    f.Logo.Visible = view.logo;
+}
+
 } // namespace
 
 void MainForm::AttachWindowHandlers() {
     Form1Window& f = Form();
-    m_model.On(f).Load = [this] {
-        HelpTopic = 16;
-        IsHelpOn();
-        ClearTopFour();
-        ClearRemainder();
-    };
+    m_model.On(f).Load = [this] { ShowHelpTopic(AboutTopic, Greys::AllFigures); };
     // Closing the main window ends the program at once, whatever else is open; nothing is saved.
     m_model.On(f).Unload = [this] { m_model.EndProgram(); };
     m_model.On(f.PageSize).Click = [this] { PageSizeClick(); };
@@ -36,36 +52,21 @@ void MainForm::AttachWindowHandlers() {
 }
 
 void MainForm::PageSizeClick() {
-    Form1Window& f = Form();
-    if (f.PageSize.Caption == "More") {
-        HelpTopic = 18;
-        IsHelpOn();
-        f.Height = ExpandedHeight;
-        f.PageSize.Caption = "Less";
-        f.Logo.Visible = false;
-    } else if (f.PageSize.Caption == "Less") {
-        HelpTopic = 13;
-        IsHelpOn();
-        f.Height = CompactHeight;
-        f.PageSize.Caption = "More";
-        f.Logo.Visible = true;
-    }
+    const std::string& caption = Form().PageSize.Caption;
+    const View* view = caption == "More" ? &Expanded : caption == "Less" ? &Compact : nullptr;
+    if (!view)
+        return;
+    SetView(*this, *view);
+    // The topic of the new size; the lookup touches nothing of the main window's size.
+    IsHelpOn();
 }
 
 void MainForm::ApplyDisplaySetting(const std::string& setting) {
-    Form1Window& f = Form();
     const std::string s = Lower(setting);
-    if (s == "more") {
-        HelpTopic = 18;
-        f.Height = ExpandedHeight;
-        f.PageSize.Caption = "Less";
-        f.Logo.Visible = false;
-    } else if (s == "less") {
-        HelpTopic = 13;
-        f.Height = CompactHeight;
-        f.PageSize.Caption = "More";
-        f.Logo.Visible = true;
-    }
+    if (s == "more")
+        SetView(*this, Expanded);
+    else if (s == "less")
+        SetView(*this, Compact);
 }
 
 void MainForm::ShowAbout() {

@@ -1,6 +1,8 @@
 #include "ui/Windows.h"
 
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace ui {
 
@@ -15,6 +17,17 @@ Font SansSerif(double size, bool bold = false) {
     f.size = size;
     f.bold = bold;
     return f;
+}
+
+// Where the window stands on the screen at first, in twips, and what it is called.
+void Frame(Window& w, WindowId id, std::string name, std::string caption, Place place) {
+    w.id = id;
+    w.name = std::move(name);
+    w.Caption = std::move(caption);
+    w.left = place.left;
+    w.top = place.top;
+    w.width = place.width;
+    w.Height = place.height;
 }
 
 void Focusable(Control& c, int tabIndex, int helpContextId, std::string accessibleName) {
@@ -97,13 +110,7 @@ Form1Window::Form1Window()
       Label22("Label22", F, {5880, 7560, 495, 255}, "SqCm"), FileMenu{"FileMenu", "&File", true},
       MenuFileExit{"MenuFileExit", "E&xit"}, MenuFileHelp{"MenuFileHelp", "&Help", true},
       MenuHelpAbout{"MenuHelpAbout", "&About"}, MenuHelpHelp{"MenuHelpHelp", "&Help"} {
-    id = WindowId::Form1;
-    name = "Form1";
-    Caption = "Veltrum";
-    left = 615;
-    top = 1860;
-    width = 6375;
-    Height = 6750;
+    Frame(*this, F, "Form1", "Veltrum", {615, 1860, 6375, 6750});
 
     // Tab order; StemGirth comes before UnitsOfMeasurement, the reverse of the entry order.
     Focusable(TreeType, 0, 2, "Tree type");
@@ -172,13 +179,7 @@ Form1Window::Form1Window()
 HelpVeltrumWindow::HelpVeltrumWindow()
     : Title("Title", H, {120, 40, 4815, 375}, "Veltrum"),
       Text1("Text1", H, {120, 480, 4815, 3135}, "Help topic not available\r\n") {
-    id = WindowId::HelpVeltrum;
-    name = "HelpVeltrum";
-    Caption = "Veltrum Help";
-    left = 7050;
-    top = 1575;
-    width = 5055;
-    Height = 3765;
+    Frame(*this, H, "HelpVeltrum", "Veltrum Help", {7050, 1575, 5055, 3765});
     Enabled = false;
     Heading(Title, BrightGreen, 13.5, true);
     Title.accessibleDescription = "Help topic title";
@@ -196,13 +197,7 @@ AboutVeltrumWindow::AboutVeltrumWindow()
              "Veltrum calculates a tree's age from its measured girth with data from the "
              "Forestry Commission research note FCIN12."),
       Ok("Ok", A, {1440, 2880, 1335, 375}, "Ok") {
-    id = WindowId::AboutVeltrum;
-    name = "AboutVeltrum";
-    Caption = "About Veltrum";
-    left = 1350;
-    top = 2595;
-    width = 4185;
-    Height = 3480;
+    Frame(*this, A, "AboutVeltrum", "About Veltrum", {1350, 2595, 4185, 3480});
     border = BorderStyle::FixedDialog;
     minimiseButton = false;
     showInTaskBar = false;

@@ -32,7 +32,8 @@ struct Window {
 
 // The version text shown in both version labels.
 inline constexpr const char* VersionText = "V1.04 - 24/09/2004";
-// Short lines of the program's own where the design had the maker's web address.
+// The program's own lines under the logo of the compact view and in the footer of the
+// expanded one.
 inline constexpr const char* LogoLine = "Tree age from girth";
 inline constexpr const char* FooterLine = "Veltrum - age from girth";
 

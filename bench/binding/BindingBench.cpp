@@ -4,14 +4,11 @@
 // the program, so the model works with caches that the toolkit has just used.
 // The real platform services are used: choosing a tree type decodes its picture.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "bench/model/BenchFiles.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
 #include "desktop/Binding.h"
 #include "desktop/QtPlatform.h"
-#include "help/HelpSystem.h"
-#include "ui/MainForm.h"
 #include "ui/WindowModel.h"
 
 #include <QApplication>
@@ -41,20 +38,18 @@ const std::filesystem::path& DataFolder(Help help) {
     return folder;
 }
 
-// The program as main() wires it, started, with the first focus given and synced.
+// The program assembled as main() assembles it, started, with the first focus given and synced.
 struct Program {
     desktop::QtPlatform platform;
-    ui::WindowModel model{platform.Get()};
-    ui::MainForm form{model};
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    help::HelpSystem help{form, files, reader};
+    app::Program program{platform.Get(), files};
+    ui::WindowModel& model = program.model;
     std::unique_ptr<desktop::Binding> binding;
     ui::Form1Window& f = model.Form1;
 
     bool Start() {
         desktop::SubstituteDesignFonts();
-        if (!app::StartUp(form, help, files, reader))
+        if (!program.StartUp())
             return false;
         binding = std::make_unique<desktop::Binding>(model);
         model.RunPendingFocus();
@@ -82,7 +77,7 @@ struct Program {
             Enter(*box);
             Settle();
         }
-        Choose(f.TreeCategory, form.Species.DefaultCategory - 1);
+        Choose(f.TreeCategory, program.form.Species.DefaultCategory - 1);
         Choose(f.UnitsOfMeasurement, 2);
         f.StemGirth.Text = "300";
         Enter(f.StemGirth);

@@ -4,6 +4,8 @@
 // The program reads its files from the working directory, so a benchmark changes into the folder
 // that holds the file it wants.
 
+#include "tests/support/WorkIn.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -66,23 +68,7 @@ private:
     }
 };
 
-// Changes the working directory for as long as it lives.
-class WorkIn {
-public:
-    explicit WorkIn(const std::filesystem::path& folder)
-        : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkIn() {
-        std::error_code error;
-        std::filesystem::current_path(m_previous, error);
-    }
-    WorkIn(const WorkIn&) = delete;
-    WorkIn& operator=(const WorkIn&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
+using testsupport::WorkIn;
 
 // A help topic file of at least `bytes` bytes: filler topics that never match, with line breaks,
 // comment lines and a line holding "]" in their bodies, then topic `wanted` with a short body.

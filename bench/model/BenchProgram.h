@@ -1,16 +1,12 @@
 #pragma once
-// The whole program on the window model, as the program wires it, reading its files from the
+// The whole program on the window model, assembled as the program is, reading its files from the
 // working directory; clock, locale, images and message boxes are stand-ins that cost next to
 // nothing, so the figures are the model's own work.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
-#include "help/HelpSystem.h"
 #include "ui/DateText.h"
-#include "ui/MainForm.h"
 #include "ui/Platform.h"
-#include "ui/WindowModel.h"
 
 #include <charconv>
 #include <memory>
@@ -50,18 +46,14 @@ struct BenchPlatform : ui::Clock, ui::Locale, ui::ImageLoader, ui::MessageBoxes 
 struct BenchProgram {
     BenchPlatform platform;
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{platform.Get()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{platform.Get(), files};
+    ui::WindowModel& model = program.model;
+    ui::MainForm& form = program.form;
+    help::HelpSystem& help = program.help;
     ui::Form1Window& f = model.Form1;
 
     // Start-up, then the focus the shown main window waits for, as after the first event.
-    bool Start() {
-        const bool started = app::StartUp(form, help, files, reader);
-        model.RunPendingFocus();
-        return started;
-    }
+    bool Start() { return program.Start(); }
 
     void Enter(ui::Control& c) { model.UserKeyPress(c, int{ui::KeyEnter}); }
     void Choose(ui::ListBox& list, int index) {

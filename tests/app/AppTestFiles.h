@@ -30,11 +30,6 @@ struct Harness : testsupport::ModelHarness {
         : ModelHarness(std::move(treesDat)) {
         files.files["Veltrum.TXT"] = HelpTopics;
     }
-    // Start-up alone, before the main window's first event gives the focus to TreeType.
-    bool StartUpOnly() {
-        started = app::StartUp(form, help, files, reader);
-        return started;
-    }
     int HelpFileReads() { return files.opens["Veltrum.TXT"]; }
 };
 

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(, DefaultTreeType,
                                            DefaultTreeTypeRow{"BeyondTheList", "[Tree types]3,4",
                                                               -1},
                                            DefaultTreeTypeRow{"Negative", "[Tree types]3,-2", -1}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 struct DisplayRow {
     const char* name;
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayRow{"MixedLess", "Less", ui::CompactHeight, "More", true, 13, "Compact view"},
         DisplayRow{"LowerLess", "less", ui::CompactHeight, "More", true, 13, "Compact view"},
         DisplayRow{"Other", "big", ui::CompactHeight, "More", true, 16, "About Veltrum"}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName);
 
 // Records whether the main window was on screen when each box came up.
 class BoxSpy : public ui::MessageBoxes {
@@ -151,16 +151,15 @@ public:
 };
 
 struct FaultRun {
+    FaultRun() { boxes.model = &program.model; }
+
     testsupport::FakePlatform platform;
     BoxSpy boxes;
     testsupport::MemoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{WithSpy()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{WithSpy(), files};
+    ui::WindowModel& model = program.model;
 
     ui::Platform WithSpy() {
-        boxes.model = &model;
         ui::Platform p = platform.Get();
         p.messageBoxes = &boxes;
         return p;
@@ -183,7 +182,7 @@ TEST_P(DataFileFault, ShowsOneCriticalBoxAndEndsWithoutTheMainWindow) {
         run.files.files["Trees.dat"] = SampleWith(row.from, row.to);
     run.files.files["Veltrum.TXT"] = HelpTopics;
 
-    EXPECT_FALSE(app::StartUp(run.form, run.help, run.files, run.reader));
+    EXPECT_FALSE(run.program.StartUp());
     run.model.RunPendingFocus();
 
     ASSERT_EQ(run.boxes.shown.size(), 1U);
@@ -217,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Veltrum cannot find the file \"Trees.dat\" in the folder "
                                "/home/surveyor/trees.\r\n"
                                "Start Veltrum in the folder that holds its data files."}),
-    [](const auto& row) { return std::string(row.param.name); });
+    testsupport::RowName);
 
 } // namespace
 } // namespace apptest

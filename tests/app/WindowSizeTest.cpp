@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(, PageSizeToggle,
                                                      "Expanded view", 13, "Compact view"},
                                            ToggleRow{"FromExpanded", "more", Expanded, Compact, 13,
                                                      "Compact view", 18, "Expanded view"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 TEST(PageSizeClick, WithHelpOffReadsNoHelpFile) {
     Harness h;
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(, PageSizeOtherCaption,
                                            OtherCaptionRow{"UpperLess", "LESS"},
                                            OtherCaptionRow{"Padded", "More "},
                                            OtherCaptionRow{"Empty", ""}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // Start-up with help on, then the About box opened: all three windows are on screen.
 struct AllWindowsOpen : ::testing::Test {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoreRow{"EmptyParts", "/", 0, "0", 0, "0"},
         CoreRow{"CoreTooSmallForAnyIncrement1_1", "1/1", 1, "0.1", 0, "0"},
         CoreRow{"ZeroWidth80_0", "80/0", 80, "0", 0, "0"}),
-    RowName<CoreRow>);
+    RowName);
 
 struct CoreRefusalRow {
     const char* name;
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoreRefusalRow{"CoreAreaBeyond16Bits500_2_5", "500/2.5", Refusal::OutOfRange},
         CoreRefusalRow{"InnerAreaBeyondSingle0_1e30", "0/1e30", Refusal::OutOfRange},
         CoreRefusalRow{"ScaledIncrementBeyondSingle0_1_8e19", "0/1.8e19", Refusal::OutOfRange}),
-    RowName<CoreRefusalRow>);
+    RowName);
 
 // ---- Girth ----
 
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GirthRow{"FeetInchesWithPoint10_6_5", "10.6.5", "Feet", 321.31f, "10.6.5"},
                     GirthRow{"FeetMinus1_6", "-1.6", "Feet", -15.24f, "-1.6"},
                     GirthRow{"FeetLetters", "abc", "Feet", 0.0f, "0.0"}),
-    RowName<GirthRow>);
+    RowName);
 
 struct GirthRefusalRow {
     const char* name;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         GirthRefusalRow{"FeetTimesTwelveBeyondSingle", "3e37", "Feet", Refusal::OutOfRange},
         GirthRefusalRow{"FeetSumBeyondSingle", "25e36.1e38", "Feet", Refusal::OutOfRange},
         GirthRefusalRow{"FeetCentimetresBeyondSingle", "16e36.0", "Feet", Refusal::OutOfRange}),
-    RowName<GirthRefusalRow>);
+    RowName);
 
 // ---- A whole estimate: core cell, girth, outer figures, age ----
 
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "-1055.938", -33, 47},
                     EstimateRow{"CmLetters", "80/2.5", "abc", "Cm", 0, 0, "0", "0", "-1257", -40,
                                 40}),
-    RowName<EstimateRow>);
+    RowName);
 
 struct OuterRefusalRow {
     const char* name;
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
         OuterRefusalRow{"OuterAgeBeyond16Bits", 3000.0f, {1, 0.1f, 0, 0.01f}, Refusal::OutOfRange},
         OuterRefusalRow{
             "OuterAgeBeyondSingle", 3000.0f, {1, 0.1f, 0, 1e-38f}, Refusal::OutOfRange}),
-    RowName<OuterRefusalRow>);
+    RowName);
 
 // The cells whose increment is 0 pass the category step; the girth step then refuses.
 TEST(WholeEstimate, CoreWithoutIncrementIsRefusedAtTheGirth) {
@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TotalAgeRow{"JustBeyond16Bits", 32000, 268, 500, std::nullopt},
                     TotalAgeRow{"AllLargest", 32767, 32767, 32767, std::nullopt},
                     TotalAgeRow{"BelowSmallest", -32768, -1, 0, std::nullopt}),
-    RowName<TotalAgeRow>);
+    RowName);
 
 struct PlantingYearRow {
     const char* name;
@@ -379,6 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PlantingYearRow{"BeyondLargest", 32767, -1, std::nullopt},
                     PlantingYearRow{"LargestIntYear", INT_MAX, 0, std::nullopt},
                     PlantingYearRow{"SmallestIntYear", INT_MIN, 32767, std::nullopt}),
-    RowName<PlantingYearRow>);
+    RowName);
 
 } // namespace

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"JustBeyondLargestDouble", "1.7976931348623159e308", std::nullopt},
         ReadRow{"HugeExponent", "1e99999999999999999999", std::nullopt},
         ReadRow{"HugeDigitString", std::string(400, '9'), std::nullopt}),
-    RowName<ReadRow>);
+    RowName);
 
 // ---- Rounding to 16 bits ----
 
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundRow{"Huge", 1e300, std::nullopt},
                     RoundRow{"Infinity", std::numeric_limits<double>::infinity(), std::nullopt},
                     RoundRow{"NaN", std::numeric_limits<double>::quiet_NaN(), std::nullopt}),
-    RowName<RoundRow>);
+    RowName);
 
 // The decline field: its number read, rounded to 16 bits.
 struct DeclineRow {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(DeclineYears, DeclineTextTable,
                                          DeclineRow{"MinusOne", "-1", -1},
                                          DeclineRow{"FiveHundredAndOne", "501", 501},
                                          DeclineRow{"FortyThousand", "40000", std::nullopt}),
-                         RowName<DeclineRow>);
+                         RowName);
 
 // ---- Whole-number form ----
 
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortRow{"CommaWhole", 300.0f, ',', "300"}, ShortRow{"Infinity", FloatInfinity, '.', "inf"},
         ShortRow{"MinusInfinity", -FloatInfinity, '.', "-inf"},
         ShortRow{"NaN", std::numeric_limits<float>::quiet_NaN(), '.', "nan"}),
-    RowName<ShortRow>);
+    RowName);
 
 // Over a spread of float bit patterns: at most 7 significant digits, read back to within half a
 // unit of the seventh digit, and the signed form carrying the same digits.
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignedSingleRow{"NineDecimals0_0029296875", 0.0029296875f, " 2.929688E-03"},
         SignedSingleRow{"MinusSixDecimals0_000005", -0.000005f, "-.000005"},
         SignedSingleRow{"Infinity", FloatInfinity, " inf"}),
-    RowName<SignedSingleRow>);
+    RowName);
 
 struct SignedDoubleRow {
     const char* name;
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SignedDoubleRow{"LargestDouble", DBL_MAX, " 1.79769313486232E+308"},
                     SignedDoubleRow{"SmallestDouble", std::numeric_limits<double>::denorm_min(),
                                     " 4.94065645841247E-324"}),
-    RowName<SignedDoubleRow>);
+    RowName);
 
 TEST(SignedNumberForm, WholeNumbersKeepAllDigits) {
     EXPECT_EQ(SignedNumberForm(std::int16_t{500}), " 500");

@@ -1,4 +1,5 @@
 #include "data/LineReader.h"
+#include "tests/support/TestRows.h"
 
 #include "data/Bounds.h"
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadRow{"LoneCrInsideLineKept", "a\rb\r\n", {"a\rb"}, {1}, 1},
         ReadRow{"CrCrLfKeepsOneCr", "a\r\r\n", {"a\r"}, {1}, 1},
         ReadRow{"NulByteKept", "a\0b\r\n\0\r\n"s, {"a\0b"s, "\0"s}, {1, 2}, 2}),
-    [](const testing::TestParamInfo<ReadRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
     LineReader reader;
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingRow{"BeyondUnicodeIsNotUtf8", "\xf4\x90\x80\x80",
                     "\xc3\xb4\xc2\x90\xe2\x82\xac\xe2\x82\xac"},
         EncodingRow{"CutSequenceAtLineEnd", "a\xe2\x82", "a\xc3\xa2\xe2\x80\x9a"}),
-    [](const testing::TestParamInfo<EncodingRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 // What a file holds besides lines of text: a byte-order mark, UTF-16, CR line ends, and more
 // than the bounds let through.

@@ -1,50 +1,15 @@
 // The loader on real files in the working directory, as the program meets them.
 #include "data/SpeciesLoader.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace data {
 namespace {
-
-// Runs a test inside a folder and goes back to the previous working directory afterwards.
-class InFolder {
-public:
-    explicit InFolder(const std::filesystem::path& folder)
-        : m_previous(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~InFolder() { std::filesystem::current_path(m_previous); }
-    InFolder(const InFolder&) = delete;
-    InFolder& operator=(const InFolder&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
-
-// An empty folder of its own, removed at the end of the test.
-class ScratchFolder {
-public:
-    ScratchFolder()
-        : m_path(std::filesystem::temp_directory_path() /
-                 ("veltrum-data-" + std::to_string(std::random_device{}()))) {
-        std::filesystem::create_directories(m_path);
-    }
-    ~ScratchFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::filesystem::path Fixture(const char* folder) {
     return std::filesystem::path(VELTRUM_FIXTURE_DIR) / "data" / folder;
@@ -52,7 +17,7 @@ std::filesystem::path Fixture(const char* folder) {
 
 std::variant<SpeciesData, DataFileError> LoadIn(const std::filesystem::path& folder,
                                                 LineReader& reader) {
-    const InFolder inFolder(folder);
+    const testsupport::WorkIn workIn(folder);
     WorkingDirectoryFiles files;
     return LoadSpeciesData(files, reader, {});
 }
@@ -94,7 +59,7 @@ TEST(LoadSpeciesDataFromFile, FileEndingAfterTheHelpHeader) {
 }
 
 TEST(LoadSpeciesDataFromFile, MissingFileNamesTheWorkingDirectory) {
-    const ScratchFolder folder;
+    const testsupport::TempFolder folder("veltrum-data");
     LineReader reader;
     const auto result = LoadIn(folder.Path(), reader);
     ASSERT_TRUE(std::holds_alternative<DataFileError>(result));
@@ -107,7 +72,7 @@ TEST(LoadSpeciesDataFromFile, MissingFileNamesTheWorkingDirectory) {
 }
 
 TEST(LoadSpeciesDataFromFile, FolderNamedTreesDatIsNotTheFile) {
-    const ScratchFolder folder;
+    const testsupport::TempFolder folder("veltrum-data");
     std::filesystem::create_directory(folder.Path() / SpeciesFileName);
     LineReader reader;
     const auto result = LoadIn(folder.Path(), reader);

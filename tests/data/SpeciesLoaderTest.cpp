@@ -1,6 +1,7 @@
 #include "data/SpeciesLoader.h"
+#include "tests/support/TestRows.h"
 
-#include "tests/data/FakeFiles.h"
+#include "tests/support/MemoryFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ struct Loaded {
 };
 
 Loaded Load(const std::string& text, float linesBefore = 0) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files[SpeciesFileName] = text;
     LineReader reader;
     reader.LineCount = linesBefore;
@@ -126,7 +127,7 @@ TEST(LoadSpeciesData, LfAloneAndNoFinalLineEndLoadTheSame) {
 }
 
 TEST(LoadSpeciesData, OpensTreesDatByItsExactNameOnce) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files["trees.dat"] = Join(SoundLines());
     LineReader reader;
     const auto result = LoadSpeciesData(files, reader, {});
@@ -140,7 +141,7 @@ TEST(LoadSpeciesData, NothingAfterTheHelpValueIsRead) {
 }
 
 TEST(LoadSpeciesData, RunsWithoutADisplayHook) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     files.files[SpeciesFileName] = Join(SoundLines());
     LineReader reader;
     const auto result = LoadSpeciesData(files, reader, nullptr);
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"UnitNegative", WithLine(18, "-1"), 2, 1, 2, 1, -1},
         ValueRow{"UnitWithoutNumber", WithLine(18, "Meters"), 2, 1, 2, 1, 0},
         ValueRow{"UnitHalfToEven", WithLine(18, "2.5"), 2, 1, 2, 1, 2}),
-    [](const testing::TestParamInfo<ValueRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(LoadSpeciesData, FieldsAreTakenExactlyAsWritten) {
     std::vector<std::string> lines = SoundLines();
@@ -327,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The heading is skipped as a comment, so the delimiter header is the second tree type.
         FaultRow{"CommentedHeadingSwallowsATreeType",
                  WithLine(6, "# Name,Species,Open grown,Woodland,Picture"), 2, 9}),
-    [](const testing::TestParamInfo<FaultRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 INSTANTIATE_TEST_SUITE_P(
     EndsEarly, LoadSpeciesDataFault,
@@ -344,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultRow{"BeforeHelpHeader", FirstLines(22), 10, 22},
                     FaultRow{"BeforeHelpValue", FirstLines(23), 10, 23},
                     FaultRow{"HelpValueOnlyComments", FirstLines(23) + "# c\r\n\r\n", 10, 25}),
-    [](const testing::TestParamInfo<FaultRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(LoadSpeciesData, FaultOnSixthPhysicalLineAfterLeadingComment) {
     const Loaded loaded =
@@ -384,7 +385,7 @@ TEST(LoadSpeciesData, DisplayHookDoesNotRunWhenAFaultComesFirst) {
 }
 
 TEST(LoadSpeciesData, MissingFileNamesFileAndFolder) {
-    FakeFiles files;
+    testsupport::MemoryFiles files;
     LineReader reader;
     reader.LineCount = 3;
     const auto result = LoadSpeciesData(files, reader, {});
@@ -429,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageRow{"Section9", 9, 21, Message("More/Less Display setting", " 21")},
                     MessageRow{"Section10", 10, 123, Message("Help Display setting", " 123")},
                     MessageRow{"LineZero", 1, 0, Message("Tree Category", " 0")}),
-    [](const testing::TestParamInfo<MessageRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 } // namespace
 } // namespace data

@@ -3,6 +3,7 @@
 
 #include "desktop/QtPlatform.h"
 #include "tests/desktop/BindingFixture.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -72,7 +73,7 @@ TEST_P(ListKeys, RunTheStepOnlyWhenTheItemIsChosen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TreeType, ListKeys, ::testing::ValuesIn(ListKeyRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // The model moves the focus and runs GotFocus once; the widget's focus-in that mirrors it is
 // not a second one. A focus change the user makes is.

@@ -1,6 +1,7 @@
 // The help window and the About box on screen, the menus and the close boxes.
 
 #include "tests/desktop/BindingFixture.h"
+#include "tests/support/TestRows.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -107,7 +108,7 @@ TEST_P(ProgramEnd, HidesEveryWindow) {
 
 const EndRow EndRows[] = {{"CloseBox", true}, {"FileExit", false}};
 INSTANTIATE_TEST_SUITE_P(MainWindow, ProgramEnd, ::testing::ValuesIn(EndRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace desktoptest

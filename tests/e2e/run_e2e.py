@@ -36,7 +36,7 @@ ERROR_TEXT = (255, 0, 0)
 RESULT_TEXT = (0, 192, 0)
 NORMAL_TEXT = (0, 0, 0)
 
-# The maker's lines: the logo of the compact view and the footer of the expanded one.
+# The program's own lines: the logo of the compact view and the footer of the expanded one.
 LOGO = "Tree age from girth"
 FOOTER = "Veltrum - age from girth"
 

@@ -4,6 +4,7 @@
 #include "fuzz/CsvReaderProperties.h"
 #include "fuzz/Properties.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ const TargetRow TargetRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplay, ::testing::ValuesIn(TargetRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // The checks must not pass everything: each of these breaks one property.
 
@@ -148,7 +149,7 @@ const ShortRealRow ShortRealRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, ShortRealCheck, ::testing::ValuesIn(ShortRealRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 TEST(PropertyChecks, CountPhysicalLinesAsTheReaderDoes) {
     EXPECT_EQ(PhysicalLines(""), 0U);
@@ -257,7 +258,7 @@ const ModelRow ModelRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ModelStateCheck, ::testing::ValuesIn(ModelRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace fuzz

@@ -2,6 +2,7 @@
 
 #include "help/HelpSystem.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderRow{"BeyondDoubleRange", "[1e999]Title", 0, false},
                     HeaderRow{"NoNumberReadsZero", "[Intro]Title", 0, true},
                     HeaderRow{"BracketFirstReadsZero", "]Title", 0, true}),
-    [](const testing::TestParamInfo<HeaderRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 // One body line and the text it adds.
 struct BodyLineRow {
@@ -215,7 +216,7 @@ TEST_P(HelpCheckLine, AddsLineBreaksAndAParagraphBreak) {
     const BodyLineRow& row = GetParam();
     ModelHarness h;
     h.help.HelpText = "Before\r\n";
-    h.help.CheckLine(row.line);
+    h.help.AppendBodyLine(row.line);
     EXPECT_EQ(h.help.HelpText, "Before\r\n" + row.text);
 }
 
@@ -232,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BodyLineRow{"UpperCaseKept", "a{CR}b", "a{CR}b\r\n\r\n"},
                     BodyLineRow{"BrokenMarkKept", "a{Cr b", "a{Cr b\r\n\r\n"},
                     BodyLineRow{"MarkInsideBraces", "{{Cr}}", "{\r\n}\r\n\r\n"}),
-    [](const testing::TestParamInfo<BodyLineRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(HelpLineCount, CountsTheDataFileThenEveryLineOfEachLookup) {
     ModelHarness h;

@@ -1,10 +1,10 @@
 // The help window on the window model: the menu toggle, the close box, the clickable labels and
 // the help setting of the data file, with the program started as it starts for real.
 
-#include "app/StartUp.h"
 #include "help/HelpSystem.h"
 #include "tests/help/HelpTestFiles.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                  16},
         ClickRow{"Label1", [](ui::Form1Window& f) -> ui::Control& { return f.Label1; }, 16},
         ClickRow{"Picture1", [](ui::Form1Window& f) -> ui::Control& { return f.Picture1; }, 17}),
-    [](const testing::TestParamInfo<ClickRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 // The help and display settings of the data file and the help window at the end of start-up.
 struct SettingRow {
@@ -202,7 +202,7 @@ TEST_P(HelpStartUpSetting, AppliesTheHelpSetting) {
     ModelHarness h(SampleTreesDat(row.display, row.help));
     h.files.files[help::HelpFileName] =
         helptest::ReadWholeFile(helptest::FixturePath("Topics.TXT"));
-    ASSERT_TRUE(app::StartUp(h.form, h.help, h.files, h.reader));
+    ASSERT_TRUE(h.StartUpOnly());
     const ui::HelpVeltrumWindow& window = h.model.HelpVeltrum;
     EXPECT_EQ(h.help.HelpOn, row.shown);
     EXPECT_EQ(window.loaded, row.loaded);
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SettingRow{"Off", "less", "OFF", true, false, DesignTitle},
                     SettingRow{"LowerOff", "less", "off", true, false, DesignTitle},
                     SettingRow{"Other", "less", "maybe", false, false, DesignTitle}),
-    [](const testing::TestParamInfo<SettingRow>& row) { return row.param.name; });
+    testsupport::RowName);
 
 TEST(HelpStartUp, OnFollowsTheFocusIntoTheTreeTypeList) {
     ModelHarness h(SampleTreesDat("less", "on"));

@@ -4,6 +4,7 @@
 
 #include "help/HelpSystem.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ struct EventRow {
     std::function<void(testsupport::ModelHarness&)> event;
 };
 
-void PrintTo(const EventRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 // What the events below could change.
 struct Look {
@@ -95,8 +94,7 @@ const EventRow EventRows[] = {
      [](testsupport::ModelHarness& h) { h.model.UserFocus(h.model.HelpVeltrum.Text1); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, AfterTheEnd, ::testing::ValuesIn(EventRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, AfterTheEnd, ::testing::ValuesIn(EventRows), testsupport::RowName);
 
 } // namespace
 } // namespace robustness

@@ -3,6 +3,7 @@
 // goes on from there. Nor does a SetFocus on the focused control run its GotFocus again.
 
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ struct RefusedRow {
     std::function<ui::Control&(testsupport::ModelHarness&)> target;
 };
 
-void PrintTo(const RefusedRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 // Counts the runs of the control's GotFocus; its own handler still runs after the count.
 std::shared_ptr<int> CountGotFocus(testsupport::ModelHarness& h, ui::Control& control) {
@@ -69,7 +68,7 @@ const RefusedRow RefusedRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, FocusRefused, ::testing::ValuesIn(RefusedRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 TEST(FocusOnTheFocusedControl, RunsNoGotFocusAgain) {
     testsupport::ModelHarness h;

@@ -2,12 +2,13 @@
 // and nothing is what the tree-type step shows as an empty picture box.
 
 #include "desktop/QtPlatform.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,22 +34,12 @@ struct PictureRow {
     bool loads;
 };
 
-void PrintTo(const PictureRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class PictureFile : public ::testing::TestWithParam<PictureRow> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrum-pictures-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    fs::path m_folder;
+    testsupport::TempFolder m_temp{"veltrum-pictures"};
+    const fs::path& m_folder = m_temp.Path();
 };
 
 TEST_P(PictureFile, LoadsOrGivesNothing) {
@@ -88,7 +79,7 @@ const PictureRow PictureRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PictureFile, ::testing::ValuesIn(PictureRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace robustness

@@ -1,22 +1,19 @@
 // A whole estimate, help on, run in a folder that holds the sample data, leaves every file of
 // the folder as it was: the program only ever reads.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
-#include "help/HelpSystem.h"
 #include "tests/support/FakePlatform.h"
-#include "ui/MainForm.h"
-#include "ui/WindowModel.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace robustness {
@@ -63,38 +60,29 @@ void Enter(ui::WindowModel& model, ui::Control& control) {
 class WritesNothing : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrum-writes-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
         for (const char* name : {"Trees.dat", "Veltrum.TXT", "oak.png", "beech.png", "plane.png"}) {
             fs::copy_file(fs::path(VELTRUM_SAMPLE_DIR) / name, m_folder / name);
         }
         m_before = Snapshot(m_folder);
-        m_previous = fs::current_path();
-        fs::current_path(m_folder);
+        m_workIn = std::make_unique<testsupport::WorkIn>(m_folder);
     }
-    void TearDown() override {
-        fs::current_path(m_previous);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    void TearDown() override { m_workIn.reset(); }
 
-    fs::path m_folder;
-    fs::path m_previous;
+    testsupport::TempFolder m_temp{"veltrum-writes"};
+    const fs::path& m_folder = m_temp.Path();
+    std::unique_ptr<testsupport::WorkIn> m_workIn;
     std::map<std::string, FileState> m_before;
 };
 
 TEST_F(WritesNothing, ThroughAWholeEstimateWithHelpOn) {
     testsupport::FakePlatform platform;
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{platform.Get()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{platform.Get(), files};
+    ui::WindowModel& model = program.model;
+    help::HelpSystem& help = program.help;
     ui::Form1Window& f = model.Form1;
 
-    ASSERT_TRUE(app::StartUp(form, help, files, reader));
-    model.RunPendingFocus();
+    ASSERT_TRUE(program.Start());
     ASSERT_TRUE(help.HelpOn) << "the sample data switches help on";
 
     f.TreeType.Select(0);

@@ -1,15 +1,14 @@
 #pragma once
 // Fakes of the platform for tests on the window model: a fixed clock and locale, images that
-// load by name, and a beep, message boxes and help viewer that only record.
+// load by name, and a beep, message boxes and help viewer that only record. The files in
+// memory come with them.
 
-#include "data/FileSystem.h"
+#include "tests/support/MemoryFiles.h"
 #include "ui/DateText.h"
 #include "ui/Platform.h"
 
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,21 +82,6 @@ public:
     void ShowContext(const std::string& helpFile, int contextId) override {
         shown.emplace_back(helpFile, contextId);
     }
-};
-
-// Files held in memory by name; counts every open so a test can tell that nothing was read.
-class MemoryFiles : public data::FileSystem {
-public:
-    std::map<std::string, std::string> files;
-    std::map<std::string, int> opens;
-    std::unique_ptr<std::istream> Open(const std::string& name) override {
-        ++opens[name];
-        auto it = files.find(name);
-        if (it == files.end())
-            return nullptr;
-        return std::make_unique<std::istringstream>(it->second);
-    }
-    std::string WorkingDirectory() const override { return "/home/surveyor/trees"; }
 };
 
 // All the fakes, wired into one ui::Platform.

@@ -1,10 +1,11 @@
 #pragma once
-// The whole program on the window model, without a screen: fakes for the platform, files in
-// memory, and the start-up sequence run as the program runs it.
+// The whole program on the window model, without a screen: the program as it is assembled, on
+// fakes for the platform and files in memory.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "help/HelpSystem.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/MemoryFiles.h"
 #include "tests/support/SampleTreesDat.h"
 #include "ui/MainForm.h"
 #include "ui/WindowModel.h"
@@ -21,17 +22,22 @@ struct ModelHarness {
 
     // Start-up, then the focus the shown main window waits for, as after the first event.
     bool Start() {
-        started = app::StartUp(form, help, files, reader);
-        model.RunPendingFocus();
+        started = program.Start();
+        return started;
+    }
+    // Start-up alone, before the main window's first event gives the focus to TreeType.
+    bool StartUpOnly() {
+        started = program.StartUp();
         return started;
     }
 
     FakePlatform platform;
     MemoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{platform.Get()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{platform.Get(), files};
+    data::LineReader& reader = program.reader;
+    ui::WindowModel& model = program.model;
+    ui::MainForm& form = program.form;
+    help::HelpSystem& help = program.help;
     ui::Form1Window& f = model.Form1;
     bool started = false;
 

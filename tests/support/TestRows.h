@@ -11,9 +11,7 @@
 namespace testsupport {
 
 // Names each row of an INSTANTIATE_TEST_SUITE_P after its `name`.
-template <class Row> std::string RowName(const testing::TestParamInfo<Row>& row) {
-    return row.param.name;
-}
+inline constexpr auto RowName = [](const auto& row) { return std::string(row.param.name); };
 
 // A failing row is reported by its name rather than as bytes. Bring it in with
 // `using testsupport::PrintTo;` beside the row type, so that GoogleTest finds it.

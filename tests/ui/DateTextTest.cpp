@@ -1,6 +1,7 @@
 // Reading a date text as three numbers in the locale's order between the accepted delimiters.
 
 #include "ui/DateText.h"
+#include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,7 @@ struct DateTextRow {
     const char* delimiters = "/-."; // those of the sample data
 };
 
-void PrintTo(const DateTextRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class ParseDateText : public ::testing::TestWithParam<DateTextRow> {};
 
@@ -106,6 +105,6 @@ TEST_P(ParseDateText, ReadsOnlyDatesThatExist) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseDateText, ::testing::ValuesIn(DateTextRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace

@@ -22,9 +22,7 @@ struct GirthRow {
     char separator = '.'; // the locale's decimal separator
 };
 
-void PrintTo(const GirthRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class GirthStep : public EntryTest, public ::testing::WithParamInterface<GirthRow> {};
 
@@ -84,8 +82,7 @@ TEST_P(GirthStep, BoundsTheGirthInCentimetres) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Girths, GirthStep, ::testing::ValuesIn(GirthRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Girths, GirthStep, ::testing::ValuesIn(GirthRows), testsupport::RowName);
 
 TEST_F(EntryTest, AcceptedGirthShowsTheOuterFiguresAndClosesTheResult) {
     RunTo(h, Stop::Notes);
@@ -122,10 +119,6 @@ struct DeclineRow {
     const char* limit;
     char separator = '.'; // the locale's decimal separator
 };
-
-void PrintTo(const DeclineRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class DeclineStep : public EntryTest, public ::testing::WithParamInterface<DeclineRow> {};
 
@@ -175,7 +168,7 @@ TEST_P(DeclineStep, BoundsTheDeclineYears) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DeclineStep, ::testing::ValuesIn(DeclineRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // Plane's cells: '32000/0.00051562' has a core age of 32000, a core area of 9 and an annual
 // increment of 0.45; '30000/0.001' a core area of 28 and an increment of -0.27, as its rounded
@@ -191,10 +184,6 @@ struct OuterFiguresRow {
     int category;
     const char* refusal;
 };
-
-void PrintTo(const OuterFiguresRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class OuterFiguresRefused : public ::testing::TestWithParam<OuterFiguresRow> {};
 
@@ -224,7 +213,7 @@ TEST_P(OuterFiguresRefused, IsRefusedInTheGirthField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, OuterFiguresRefused, ::testing::ValuesIn(OuterFiguresRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // With the core age of 32000, a 50 cm stem gives an outer age of 427, so the largest decline
 // takes the age past 16 bits.

@@ -41,9 +41,7 @@ struct PictureRow {
     const char* shownImage; // null: the box is empty
 };
 
-void PrintTo(const PictureRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class Pictures : public EntryTest, public ::testing::WithParamInterface<PictureRow> {};
 
@@ -79,17 +77,13 @@ TEST_P(Pictures, FollowTheTreeType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TreeTypes, Pictures, ::testing::ValuesIn(PictureRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 struct KeyRow {
     const char* name;
     int keyCode;
     bool runsTheStep;
 };
-
-void PrintTo(const KeyRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class ListKeys : public EntryTest, public ::testing::WithParamInterface<KeyRow> {};
 
@@ -111,8 +105,7 @@ TEST_P(ListKeys, OnlyEnterAndSpaceRunTheStep) {
     EXPECT_EQ(f.Location.Enabled, row.runsTheStep);
 }
 
-INSTANTIATE_TEST_SUITE_P(TreeType, ListKeys, ::testing::ValuesIn(KeyRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(TreeType, ListKeys, ::testing::ValuesIn(KeyRows), testsupport::RowName);
 
 struct NoSelectionRow {
     const char* name;
@@ -120,10 +113,6 @@ struct NoSelectionRow {
     const char* to;
     Stop list;
 };
-
-void PrintTo(const NoSelectionRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class NoSelection : public ::testing::TestWithParam<NoSelectionRow> {};
 
@@ -164,7 +153,7 @@ TEST_P(NoSelection, ListStepOnlyBeeps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Defaults, NoSelection, ::testing::ValuesIn(NoSelectionRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 TEST_F(EntryTest, AcceptedCategoryShowsTheCoreFiguresAndOpensTheUnits) {
     RunTo(h, Stop::Unit);
@@ -209,10 +198,6 @@ struct CellRefusalRow {
     int category;
     const char* message;
 };
-
-void PrintTo(const CellRefusalRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class CellRefusal : public ::testing::TestWithParam<CellRefusalRow> {};
 
@@ -264,7 +249,7 @@ TEST_P(CellRefusal, LeavesEverythingButTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, CellRefusal, ::testing::ValuesIn(CellRefusalRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace uitest

@@ -52,9 +52,7 @@ struct AfterMessageRow {
     Look notes;
 };
 
-void PrintTo(const AfterMessageRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class AfterMessage : public EntryTest, public ::testing::WithParamInterface<AfterMessageRow> {};
 
@@ -94,7 +92,7 @@ TEST_P(AfterMessage, OnlyTheResettingStepsBringBackTheNotes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AfterMessage, ::testing::ValuesIn(AfterMessageRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 } // namespace
 } // namespace uitest

@@ -24,9 +24,7 @@ struct LocationRow {
     bool accepted;
 };
 
-void PrintTo(const LocationRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class LocationLength : public EntryTest, public ::testing::WithParamInterface<LocationRow> {};
 
@@ -61,7 +59,7 @@ TEST_P(LocationLength, IsAtMostThirtyCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LocationLength, ::testing::ValuesIn(LocationRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 TEST_F(EntryTest, LocationStaysPinkAfterARefusalUntilItGainsTheFocusAgain) {
     RunTo(h, Stop::Location);
@@ -97,10 +95,6 @@ struct DateRow {
     DateOutcome outcome;
     const char* expected; // the field's text once accepted, or the message
 };
-
-void PrintTo(const DateRow& row, std::ostream* os) {
-    *os << row.name;
-}
 
 class DateStep : public EntryTest, public ::testing::WithParamInterface<DateRow> {};
 
@@ -158,8 +152,7 @@ TEST_P(DateStep, TestsTheDate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, DateStep, ::testing::ValuesIn(DateRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, DateStep, ::testing::ValuesIn(DateRows), testsupport::RowName);
 
 TEST_F(EntryTest, DateWithoutDelimitersInTheDataIsNeverAccepted) {
     h.form.Species.DateDelimiters.clear();

@@ -24,9 +24,7 @@ struct ReEntryRow {
     std::vector<std::string> closed;
 };
 
-void PrintTo(const ReEntryRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class ReEntry : public EntryTest, public ::testing::WithParamInterface<ReEntryRow> {};
 
@@ -117,8 +115,7 @@ TEST_P(ReEntry, ClosesTheLaterFieldsAndResetsTheResult) {
     EXPECT_EQ(h.model.BeepCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, ReEntry, ::testing::ValuesIn(ReEntryRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, ReEntry, ::testing::ValuesIn(ReEntryRows), testsupport::RowName);
 
 } // namespace
 } // namespace uitest

@@ -25,9 +25,7 @@ struct EstimateRow {
     const char* planted; // 2026 less the age
 };
 
-void PrintTo(const EstimateRow& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 class WholeEstimate : public EntryTest, public ::testing::WithParamInterface<EstimateRow> {};
 
@@ -92,7 +90,7 @@ TEST_P(WholeEstimate, ShowsTheFiguresTheAgeAndOpensTheNotes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, WholeEstimate, ::testing::ValuesIn(EstimateRows),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         testsupport::RowName);
 
 // The keyboard alone: Space and Enter in the lists, Enter in the text boxes.
 TEST_F(EntryTest, RunsByKeyboardAlone) {
