@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                "A quote is not closed in the row that starts at line 3"},
         CsvRow{"TextAfterClosingQuote", "a\n\"x\"y\n", ',',
                "A quote stands where the CSV form allows none at line 2"}),
-    RowName<CsvRow>);
+    RowName);
 
 TEST(CsvReader, RefusesARowBeyondItsBound) {
     batch::CsvReader reader(',', [](const batch::CsvRecord&) {});

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "A quote is not closed in the row that starts at line 3"},
         TableRow{"UnknownOption", "", {"--colour"}, 2, "", "--colour"},
         TableRow{"TwoCharacterDelimiter", "", {"--delimiter", ";;"}, 2, "", "delimiter"}),
-    RowName<TableRow>);
+    RowName);
 
 TEST_F(SurveyProgram, FaultyDataFileGivesTheWindowsMessageAndWritesNothing) {
     WriteWhole(folder / "Trees.dat", testsupport::SampleWith("[Tree types]3,1", "[Tree types]0,1"));
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, FailedRun,
                                                       Table + "\"Oak,1\n", false},
                                          FailedRunRow{"EmptyTable", "", false},
                                          FailedRunRow{"FaultyDataFile", Table, true}),
-                         RowName<FailedRunRow>);
+                         RowName);
 
 // A run ended by a signal half-way through its table (a user's Ctrl-C, a shutdown) leaves the
 // file as it was and no temporary file beside it.

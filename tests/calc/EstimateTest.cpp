@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Cells, CoreCell,
                                          CoreCellRow{"NegativeRingWidth", "80/-2.5", Cannot},
                                          CoreCellRow{"HalfYearRoundsToZero", "0.5/3", Cannot},
                                          CoreCellRow{"WithoutSlash", "80", Cannot}),
-                         RowName<CoreCellRow>);
+                         RowName);
 
 TEST(CoreCell, MissingCellCannotBeCalculated) {
     EXPECT_EQ(calc::ReadCoreCell(nullptr, "0/0").refusal, Cannot);
@@ -71,6 +71,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, TypedNumber,
                                          TypedRow{"CommaFeet10c6", "10,6", ',', "10.6"},
                                          TypedRow{"PointLeavesComma300c5", "300,5", '.', "300,5"},
                                          TypedRow{"TwoCommas1c000c5", "1,000,5", ',', "1.000.5"}),
-                         RowName<TypedRow>);
+                         RowName);
 
 } // namespace

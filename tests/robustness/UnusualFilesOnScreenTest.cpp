@@ -67,7 +67,7 @@ const SpecialPictureRow SpecialPictureRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SpecialPicture, testing::ValuesIn(SpecialPictureRows),
-                         testsupport::RowName<SpecialPictureRow>);
+                         testsupport::RowName);
 
 // 1 MiB of letters without a blank: as it is, Qt's line layout takes minutes over it.
 std::string Letters() {

@@ -4,7 +4,7 @@
 // loads, or gives one box that says what is wrong; a help topic is shown or is not available.
 // Nothing waits: an alarm ends a test that hangs, as a FIFO opened by name would.
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/Bounds.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
@@ -12,6 +12,7 @@
 #include "tests/robustness/SpecialFiles.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/SampleTreesDat.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestRows.h"
 #include "ui/MainForm.h"
 #include "ui/WindowModel.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,16 +45,11 @@ constexpr unsigned HangSeconds = 60;
 struct ProgramOnRealFiles {
     testsupport::FakePlatform platform;
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    ui::WindowModel model{platform.Get()};
-    ui::MainForm form{model};
-    help::HelpSystem help{form, files, reader};
+    app::Program program{platform.Get(), files};
+    ui::WindowModel& model = program.model;
+    help::HelpSystem& help = program.help;
 
-    bool Start() {
-        const bool started = app::StartUp(form, help, files, reader);
-        model.RunPendingFocus();
-        return started;
-    }
+    bool Start() { return program.Start(); }
     std::string BoxText() const {
         return platform.messageBoxes.shown.empty() ? std::string()
                                                    : platform.messageBoxes.shown.front().text;
@@ -63,25 +60,21 @@ struct ProgramOnRealFiles {
 class InScratchFolder : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrum-unusual-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        m_previous = fs::current_path();
-        fs::current_path(m_folder);
+        m_work.emplace(m_folder.Path());
         ::alarm(HangSeconds);
     }
     void TearDown() override {
         ::alarm(0);
-        fs::current_path(m_previous);
+        m_work.reset();
+        // A test may have taken the folder's rights away; give them back so it can be removed.
         std::error_code ignored;
-        fs::permissions(m_folder, fs::perms::owner_all, ignored);
-        fs::remove_all(m_folder, ignored);
+        fs::permissions(m_folder.Path(), fs::perms::owner_all, ignored);
     }
     // What the messages call the folder.
     std::string Folder() const { return fs::current_path().string(); }
 
-    fs::path m_folder;
-    fs::path m_previous;
+    testsupport::TempFolder m_folder{"veltrum-unusual"};
+    std::optional<testsupport::WorkIn> m_work;
 };
 
 enum class Made { Text, Fifo, Socket, DevZeroLink, EndlessLine };
@@ -229,7 +222,7 @@ const DataFileRow DataFileRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusualDataFile, testing::ValuesIn(DataFileRows),
-                         testsupport::RowName<DataFileRow>);
+                         testsupport::RowName);
 
 // Root reads any file whatever its mode, so as root the start-up runs in a child process that
 // has become the unprivileged "nobody" (uid and gid 65534) first.
@@ -238,7 +231,7 @@ class UnreadableDataFile : public InScratchFolder {};
 TEST_F(UnreadableDataFile, NamesThePermissionThatWasDenied) {
     std::ofstream("Trees.dat", std::ios::binary) << testsupport::SampleTreesDat();
     fs::permissions("Trees.dat", fs::perms::none);
-    fs::permissions(m_folder,
+    fs::permissions(m_folder.Path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
@@ -342,7 +335,7 @@ const HelpFileRow HelpFileRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusualHelpFile, testing::ValuesIn(HelpFileRows),
-                         testsupport::RowName<HelpFileRow>);
+                         testsupport::RowName);
 
 // With help off at the start, the FIFO is met only when help is switched on, in mid-entry.
 class HelpSwitchedOnLater : public InScratchFolder {};
