@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -53,26 +54,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What was last applied to a widget, so a sync touches only what changed.
-    struct Applied {
-        bool valid = false;
-        bool enabled = false;
-        bool visible = false;
-        ui::Colour back = 0;
-        ui::Colour fore = 0;
-        ui::Font font;
-        std::string text;
-        std::vector<std::string> items;
-        int listIndex = -2;
-        const ui::Image* picture = nullptr;
-    };
-    struct Pair {
-        ui::Control* control;
-        QWidget* widget;
-        Applied applied;
-        // The release that ends a double-click is not a click.
-        bool inDoubleClick = false;
-    };
+    // One control and its widget; MirrorOf<C> adds what a control of type C shows of its own.
+    class Mirror;
+    template <class C> class MirrorOf;
     struct WindowPair {
         ui::Window* window = nullptr;
         QWidget* widget = nullptr;
@@ -91,9 +75,9 @@ private:
     };
 
     ui::WindowModel& m_model;
-    std::vector<Pair> m_pairs;
-    std::unordered_map<const ui::Control*, std::size_t> m_byControl;
-    std::unordered_map<const QObject*, std::size_t> m_byWidget;
+    std::vector<std::unique_ptr<Mirror>> m_mirrors;
+    std::unordered_map<const ui::Control*, Mirror*> m_byControl;
+    std::unordered_map<const QObject*, Mirror*> m_byWidget;
     std::vector<WindowPair> m_windows;
     std::unordered_map<const ui::MenuItem*, QAction*> m_actions;
     std::unordered_map<const ui::MenuItem*, AppliedMenu> m_appliedMenus;
@@ -107,18 +91,18 @@ private:
 
     template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
     void BuildMenus();
-    QWidget* MakeWidget(ui::Control& control, QWidget* parent);
-    void Connect(std::size_t index);
-    void Apply(Pair& pair);
+    // Runs a model event that the user caused, and shows its outcome; a widget signal that the
+    // binding's own writes cause is not the user's.
+    template <class F> void User(F&& event);
     void ApplyWindow(WindowPair& pair);
     void ApplyFocus();
-    Pair* PairOf(const QObject* widget);
+    Mirror* Find(const QObject* widget);
     WindowPair& WindowPairOf(ui::WindowId id);
     WindowPair* WindowPairOf(const QObject* widget);
     void ExpectActive(ui::WindowId id);
     void Activate(ui::WindowId id);
     void FocusIn(ui::Control& control, Qt::FocusReason reason);
-    bool KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key);
+    bool KeyPress(Mirror* mirror, ui::WindowId owner, QKeyEvent& key);
 };
 
 } // namespace desktop
