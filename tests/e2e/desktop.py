@@ -463,6 +463,17 @@ def type_text(t):
     xdotool("type", "--delay", "12", "--", t)
 
 
+def set_text_contents(acc, t):
+    """Puts the text into a text box as an assistive tool does: screen readers, voice control
+    and on-screen keyboards go through the accessibility interface's editable text."""
+    try:
+        done = acc.queryEditableText().setTextContents(t)
+    except Exception as error:
+        raise Failure(f"{role(acc)} '{name(acc)}' takes no text from assistive tools: {error}")
+    if not done:
+        raise Failure(f"{role(acc)} '{name(acc)}' refused the text {t!r} from an assistive tool")
+
+
 def centre(acc):
     x, y, w, h = extents(acc)
     if w <= 0 or h <= 0:

@@ -318,6 +318,14 @@ class Session:
             d.press("BackSpace")
         d.press("Return")
 
+    def enter_by_tool(self, accessible_name, entry):
+        """Puts the text into the focused field through the accessibility interface, as an
+        assistive tool does, and presses Enter."""
+        self.expect_focus(accessible_name)
+        d.set_text_contents(self.control(accessible_name), entry)
+        self.expect_value(accessible_name, entry)
+        d.press("Return")
+
     def menu(self, *path):
         """Opens a menu and picks an item, by mouse."""
         root = self.window()
@@ -496,6 +504,49 @@ def keyboard_estimate(run):
               "Tree category", "Stem girth", "Unit of measurement", "Decline years", "Notes"]:
         d.press("Tab")
         s.expect_focus(n)
+
+
+@scenario
+def assistive_tool_estimate(run):
+    """Text that an assistive tool puts into the fields is the text the estimate is made of.
+
+    Screen readers, voice control and on-screen keyboards set a field's text through the
+    accessibility interface, not by key presses; only Enter is pressed here.
+    """
+    s = run.session("assistive_tool_estimate", sample_files(run))
+    s.focus_window()
+    s.expect_focus("Tree type")
+    d.press("Return")
+    s.enter_by_tool("Location", "A" * 31)
+    s.expect_value("Location", "Too long !")
+    s.expect_focus("Location")
+    s.enter_by_tool("Location", "Sherwood Forest")
+    s.expect_focus("Grid reference")
+    s.enter_by_tool("Grid reference", "SK 626 676")
+    future = f"{THIS_YEAR + 1}-01-01"
+    s.enter_by_tool("Measurement date", future)
+    s.expect_value("Notes", "You cannot have a measure date in the future!\nPlease re-enter")
+    s.expect_focus("Measurement date")
+    s.enter_by_tool("Measurement date", "2004-09-24")
+    s.expect_focus("Tree category")
+    s.expect_value("Measurement date", "2004-09-24")
+    s.expect_value("Location", "Sherwood Forest")
+    d.press("Return")
+    s.expect_focus("Unit of measurement")
+    d.press("space")
+    s.expect_focus("Stem girth")
+    s.enter_by_tool("Stem girth", "250")
+    s.expect_focus("Decline years")
+    s.enter_by_tool("Decline years", "12")
+    s.expect_focus("Notes")
+    want = s.figures_of("100/3.5", "250", "Cm", 12)
+    s.expect_value("Stem girth", want["StemGirth"])
+    s.expect_figures(want)
+    s.expect_label("Tree's age", want["TotalAge"])
+    s.expect_label("Planted in", want["PlantingYear"])
+    # The notes box takes the tool's text too; the notes are only kept, so the screen says it.
+    d.set_text_contents(s.control("Notes"), "Hollow stem\nfenced")
+    s.expect_value("Notes", "Hollow stem\nfenced")
 
 
 @scenario
