@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <optional>
@@ -122,7 +125,42 @@ struct Roles {
     bool keptWhenClosed;
 };
 
+// The narrowest a caption is drawn, as a percentage of the face's width.
+constexpr int MinimumStretch = 60;
+
 } // namespace
+
+qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
+    // The window's edge cuts a box that reaches past it.
+    const QRect box = label.geometry();
+    const int visible = std::min(box.right() + 1, clientWidth) - box.left();
+    qreal room = visible - 2 * label.frameWidth();
+    // A framed label indents its text from the edge it is aligned to by half an 'x'.
+    if (label.frameWidth() > 0 && label.indent() < 0 && (label.alignment() & Qt::AlignLeft))
+        room -= QFontMetrics(font, &label).horizontalAdvance(QLatin1Char('x')) / 2;
+    return room;
+}
+
+QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available) {
+    // The gap the design leaves between the main window and the help window.
+    constexpr int Gap = 8;
+    const auto within = [&available](QPoint at, QSize size) {
+        const int x = std::clamp(at.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - size.width()));
+        const int y = std::clamp(at.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - size.height()));
+        return QPoint(x, y);
+    };
+    if (available.contains(design))
+        return design.topLeft();
+    if (!mainWindow.isNull()) {
+        const int y = within(design.topLeft(), design.size()).y();
+        for (const int x : {mainWindow.right() + 1 + Gap, mainWindow.left() - Gap - design.width()})
+            if (const QRect beside({x, y}, design.size()); available.contains(beside))
+                return beside.topLeft();
+    }
+    return within(design.topLeft(), design.size());
+}
 
 // What every control shows: place, name, focus, colours, font, enabled and visible. The kinds
 // of control below add their own texts, items and pictures.
@@ -146,7 +184,7 @@ public:
             m_widget->setPalette(p);
         }
         if (Changed(m_font, c.font))
-            m_widget->setFont(ToQFont(c.font));
+            m_widget->setFont(FontFor(c.font));
         if (Changed(m_enabled, c.Enabled))
             m_widget->setEnabled(c.Enabled);
         if (Changed(m_visible, c.Visible))
@@ -165,6 +203,8 @@ public:
     bool inDoubleClick = false;
 
 protected:
+    // The face the widget shows the control's font in.
+    virtual QFont FontFor(const ui::Font& font) const { return ToQFont(font); }
     // Gives the widget made for the control its place, name and focus, and its events to the
     // binding.
     void Attach(QWidget* widget) {
@@ -185,6 +225,7 @@ protected:
     virtual void ApplyOwn() = 0;
     // The binding is writing to the widgets: the signals this causes are not the user's.
     bool Applying() const { return m_binding.m_applying; }
+    const ui::Window& Owner() const { return m_binding.m_model.WindowOf(m_control.owner); }
     template <class F> void User(F&& event) { m_binding.User(std::forward<F>(event)); }
 
 private:
@@ -255,7 +296,8 @@ private:
     }
 };
 
-// A label shows its caption in the colours of a window's text.
+// A label shows its caption in the colours of a window's text. The substitute face is wider
+// than the design's, so a caption that would not fit its design box is drawn narrower.
 template <> class Binding::MirrorOf<ui::Label> final : public Binding::Mirror {
 public:
     MirrorOf(Binding& binding, ui::Label& label, QWidget* parent)
@@ -280,9 +322,22 @@ private:
     QLabel* m_widget;
     std::optional<std::string> m_caption;
 
+    QFont FontFor(const ui::Font& f) const override {
+        QFont font = ToQFont(f);
+        if (m_label.wordWrap)
+            return font;
+        const qreal width = QFontMetricsF(font, m_widget).horizontalAdvance(Q(m_label.Caption));
+        const qreal room = CaptionRoom(*m_widget, Px(Owner().width - BorderTwips), font);
+        if (width > room && room > 0)
+            font.setStretch(std::max(MinimumStretch, static_cast<int>(100 * room / width)));
+        return font;
+    }
     void ApplyOwn() override {
-        if (Changed(m_caption, m_label.Caption))
-            m_widget->setText(Q(m_label.Caption));
+        if (!Changed(m_caption, m_label.Caption))
+            return;
+        m_widget->setText(Q(m_label.Caption));
+        if (const QFont font = FontFor(m_label.font); font != m_widget->font())
+            m_widget->setFont(font);
     }
 };
 
@@ -396,6 +451,10 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     // Widgets start in the design's own font, so the first sync does not load a second font
     // and lay every text out again.
     QApplication::setFont(ToQFont(ui::Font{}));
+    // The design fixes its own colours, and its black captions lie on the toolkit's own window
+    // colour: a dark desktop palette would hide them. The style's own light palette keeps the
+    // design's look on any desktop.
+    QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(false);
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
     (void)windowsNamed;
@@ -641,11 +700,27 @@ void Binding::ApplyWindow(WindowPair& pair) {
         pair.enabled = w.Enabled;
     }
     if (pair.shown != w.shown) {
+        if (w.shown && !std::exchange(pair.placed, true))
+            Place(pair);
         if (w.shown && m_model.ActiveWindow() != w.id)
             ExpectActive(m_model.ActiveWindow());
         pair.widget->setVisible(w.shown);
         pair.shown = w.shown;
     }
+}
+
+// The first show puts a window where the screen has room for it; later shows leave it where the
+// user left it.
+void Binding::Place(WindowPair& pair) {
+    QWidget* top = pair.widget;
+    const ui::Window& w = *pair.window;
+    const QRect design(QPoint(Px(w.left), Px(w.top)), top->frameSize());
+    const bool main = top == m_main;
+    const QRect beside = main ? QRect() : m_main->frameGeometry();
+    const QScreen* screen = (main ? top : m_main)->screen();
+    if (!screen)
+        return;
+    top->move(PlaceOnScreen(design, beside, screen->availableGeometry()));
 }
 
 void Binding::ApplyFocus() {

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -17,6 +18,8 @@
 #include <vector>
 
 class QAction;
+class QFont;
+class QLabel;
 class QKeyEvent;
 class QMainWindow;
 class QWidget;
@@ -35,6 +38,16 @@ inline constexpr int BorderTwips = 60;
 
 // The window font names the design used, and the installed family that stands in for them.
 void SubstituteDesignFonts();
+
+// The width a label has for its caption in the given font: its box within the window's client
+// area, less its frame and the indent Qt gives the text of a framed label.
+qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font);
+
+// Where a window goes on first show: its design place when that lies wholly within the screen's
+// available area; else beside the main window, right then left, at its design height; else the
+// design place moved into the area, over the main window. The top-left corner stays on the
+// screen even when the window is larger than the area. The main window passes no neighbour.
+QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available);
 
 class Binding : public QObject {
     Q_OBJECT
@@ -65,6 +78,7 @@ private:
         ui::CommandButton* cancel = nullptr;
         int height = -1;
         bool shown = false;
+        bool placed = false;
         bool enabled = true;
         std::string caption;
     };
@@ -95,6 +109,7 @@ private:
     // binding's own writes cause is not the user's.
     template <class F> void User(F&& event);
     void ApplyWindow(WindowPair& pair);
+    void Place(WindowPair& pair);
     void ApplyFocus();
     Mirror* Find(const QObject* widget);
     WindowPair& WindowPairOf(ui::WindowId id);
