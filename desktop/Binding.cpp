@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -128,6 +129,21 @@ struct Roles {
 // The narrowest a caption is drawn, as a percentage of the face's width.
 constexpr int MinimumStretch = 60;
 
+// The style of the desktop with one difference: the menu bar's overflow button, which the two
+// menus never need, has no icon, so building the menu bar reads no image file and so loads
+// none of Qt's image-format plugins before the window is shown.
+class DesignStyle : public QProxyStyle {
+public:
+    explicit DesignStyle(const QString& key) : QProxyStyle(key) {}
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton ||
+            icon == SP_ToolBarVerticalExtensionButton)
+            return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 } // namespace
 
 qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
@@ -181,10 +197,14 @@ public:
             QPalette p = QApplication::palette(m_widget);
             SetRole(p, m_roles.back, c.BackColor, m_roles.keptWhenClosed);
             SetRole(p, m_roles.fore, c.ForeColor, m_roles.keptWhenClosed);
-            m_widget->setPalette(p);
+            // A widget already in the wanted colours or font is left alone: setting them
+            // again would resolve and lay out the widget and its children once more.
+            if (p != m_widget->palette())
+                m_widget->setPalette(p);
         }
         if (Changed(m_font, c.font))
-            m_widget->setFont(FontFor(c.font));
+            if (const QFont font = FontFor(c.font); font != m_widget->font())
+                m_widget->setFont(font);
         if (Changed(m_enabled, c.Enabled))
             m_widget->setEnabled(c.Enabled);
         if (Changed(m_visible, c.Visible))
@@ -328,8 +348,9 @@ private:
             return font;
         const qreal width = QFontMetricsF(font, m_widget).horizontalAdvance(Q(m_label.Caption));
         const qreal room = CaptionRoom(*m_widget, Px(Owner().width - BorderTwips), font);
+        // In steps, so that the few narrowed captions share their faces.
         if (width > room && room > 0)
-            font.setStretch(std::max(MinimumStretch, static_cast<int>(100 * room / width)));
+            font.setStretch(std::max(MinimumStretch, static_cast<int>(100 * room / width) / 5 * 5));
         return font;
     }
     void ApplyOwn() override {
@@ -454,6 +475,7 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     // The design fixes its own colours, and its black captions lie on the toolkit's own window
     // colour: a dark desktop palette would hide them. The style's own light palette keeps the
     // design's look on any desktop.
+    QApplication::setStyle(new DesignStyle(QApplication::style()->name()));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(false);
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
@@ -470,9 +492,7 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     help->setAttribute(Qt::WA_ShowWithoutActivating);
     BuildWindow(model.HelpVeltrum, help, help);
 
-    auto* about = new QWidget(m_main, FixedBorderFlags(model.AboutVeltrum));
-    BuildWindow(model.AboutVeltrum, about, about);
-
+    // The About box is built when it is first shown or asked for.
     Sync();
 }
 
@@ -555,12 +575,33 @@ Binding::WindowPair* Binding::WindowPairOf(const QObject* widget) {
     return nullptr;
 }
 
-QWidget* Binding::WidgetOf(const ui::Control& control) const {
+void Binding::BuildAboutBox() {
+    if (m_aboutBuilt)
+        return;
+    m_aboutBuilt = true;
+    const bool applying = std::exchange(m_applying, true);
+    const std::size_t first = m_mirrors.size();
+    auto* about = new QWidget(m_main, FixedBorderFlags(m_model.AboutVeltrum));
+    BuildWindow(m_model.AboutVeltrum, about, about);
+    // Shown, it is applied by the sync that shows it, in turn with the other windows.
+    if (!m_model.AboutVeltrum.shown) {
+        for (std::size_t i = first; i < m_mirrors.size(); ++i)
+            m_mirrors[i]->Apply();
+        ApplyWindow(m_windows.back());
+    }
+    m_applying = applying;
+}
+
+QWidget* Binding::WidgetOf(const ui::Control& control) {
+    if (control.owner == ui::WindowId::AboutVeltrum)
+        BuildAboutBox();
     auto it = m_byControl.find(&control);
     return it == m_byControl.end() ? nullptr : it->second->Widget();
 }
 
-QWidget* Binding::WindowWidget(ui::WindowId id) const {
+QWidget* Binding::WindowWidget(ui::WindowId id) {
+    if (id == ui::WindowId::AboutVeltrum)
+        BuildAboutBox();
     for (const WindowPair& w : m_windows)
         if (w.window->id == id)
             return w.widget;
@@ -737,6 +778,8 @@ void Binding::ApplyFocus() {
 }
 
 void Binding::Sync() {
+    if (m_model.AboutVeltrum.shown)
+        BuildAboutBox();
     m_applying = true;
     for (auto& mirror : m_mirrors)
         mirror->Apply();

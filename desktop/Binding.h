@@ -59,8 +59,9 @@ public:
     // the event loop once the program has ended.
     void Sync();
 
-    QWidget* WidgetOf(const ui::Control& control) const;
-    QWidget* WindowWidget(ui::WindowId id) const;
+    // The About box is built the first time it is shown or one of these asks for it.
+    QWidget* WidgetOf(const ui::Control& control);
+    QWidget* WindowWidget(ui::WindowId id);
     QAction* ActionOf(const ui::MenuItem& item) const;
 
 protected:
@@ -97,6 +98,7 @@ private:
     std::unordered_map<const ui::MenuItem*, AppliedMenu> m_appliedMenus;
     QMainWindow* m_main = nullptr;
     bool m_applying = false;
+    bool m_aboutBuilt = false;
     ui::WindowId m_lastActive = ui::WindowId::Form1;
     // The window that is to be active, for a moment after the binding asked for it or showed
     // another window without activating it; see FocusIn.
@@ -105,6 +107,7 @@ private:
 
     template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
     void BuildMenus();
+    void BuildAboutBox();
     // Runs a model event that the user caused, and shows its outcome; a widget signal that the
     // binding's own writes cause is not the user's.
     template <class F> void User(F&& event);
