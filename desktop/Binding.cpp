@@ -126,6 +126,19 @@ struct Roles {
     bool keptWhenClosed;
 };
 
+// The width a label has for its caption in the given font: its box within the window's client
+// area, less its frame and the indent Qt gives the text of a framed label.
+qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
+    // The window's edge cuts a box that reaches past it.
+    const QRect box = label.geometry();
+    const int visible = std::min(box.right() + 1, clientWidth) - box.left();
+    qreal room = visible - 2 * label.frameWidth();
+    // A framed label indents its text from the edge it is aligned to by half an 'x'.
+    if (label.frameWidth() > 0 && label.indent() < 0 && (label.alignment() & Qt::AlignLeft))
+        room -= QFontMetrics(font, &label).horizontalAdvance(QLatin1Char('x')) / 2;
+    return room;
+}
+
 // The narrowest a caption is drawn, as a percentage of the face's width.
 constexpr int MinimumStretch = 60;
 
@@ -145,17 +158,6 @@ public:
 };
 
 } // namespace
-
-qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
-    // The window's edge cuts a box that reaches past it.
-    const QRect box = label.geometry();
-    const int visible = std::min(box.right() + 1, clientWidth) - box.left();
-    qreal room = visible - 2 * label.frameWidth();
-    // A framed label indents its text from the edge it is aligned to by half an 'x'.
-    if (label.frameWidth() > 0 && label.indent() < 0 && (label.alignment() & Qt::AlignLeft))
-        room -= QFontMetrics(font, &label).horizontalAdvance(QLatin1Char('x')) / 2;
-    return room;
-}
 
 QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available) {
     // The gap the design leaves between the main window and the help window.

@@ -1,10 +1,11 @@
 #pragma once
 // The binding of the window model to Qt widgets. It builds one widget per control, pairs them
-// once by walking each window's members, applies the model's records to the widgets after each
-// event, and turns widget events (focus in, key press, click, double-click, close, menu) into
-// model events. Text and list selection flow both ways; every other property flows from the
-// model to the screen. While the binding applies the model, the widget signals that this causes
-// are not fed back as user events.
+// once by walking each window's typed members (each kind of control is mirrored by a type of
+// its own, so the compiler knows what each control can be), applies the model's records to the
+// widgets after each event, and turns widget events (focus in, key press, click, double-click,
+// close, menu) into model events. Text and list selection flow both ways; every other property
+// flows from the model to the screen. While the binding applies the model, the widget signals that
+// this causes are not fed back as user events.
 
 #include "ui/WindowModel.h"
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 class QAction;
-class QFont;
-class QLabel;
 class QKeyEvent;
 class QMainWindow;
 class QWidget;
@@ -38,10 +37,6 @@ inline constexpr int BorderTwips = 60;
 
 // The window font names the design used, and the installed family that stands in for them.
 void SubstituteDesignFonts();
-
-// The width a label has for its caption in the given font: its box within the window's client
-// area, less its frame and the indent Qt gives the text of a framed label.
-qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font);
 
 // Where a window goes on first show: its design place when that lies wholly within the screen's
 // available area; else beside the main window, right then left, at its design height; else the

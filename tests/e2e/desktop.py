@@ -494,10 +494,11 @@ def click(acc, clicks=1):
 class Program:
     """One run of the program, in its own working directory, with its output in a file."""
 
-    def __init__(self, executable, workdir, output_path):
+    def __init__(self, executable, workdir, output_path, environment=None):
         self.executable = executable
         self.workdir = workdir
         self.output_path = output_path
+        self.environment = environment or {}
         self.popen = None
         self._output = None
 
@@ -512,6 +513,7 @@ class Program:
             "LC_ALL": "C.UTF-8",
             "LANG": "C.UTF-8",
         })
+        env.update(self.environment)
         self._output = open(self.output_path, "w")
         self.popen = subprocess.Popen([self.executable], cwd=self.workdir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self._output,

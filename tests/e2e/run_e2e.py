@@ -116,7 +116,7 @@ def same_text(seen, expected):
 class Session:
     """One program run and the checks on its windows."""
 
-    def __init__(self, run, tag, files):
+    def __init__(self, run, tag, files, environment=None):
         self.run = run
         self.tag = tag
         self.workdir = tempfile.mkdtemp(prefix="veltrum-e2e-")
@@ -128,7 +128,8 @@ class Session:
             else:
                 shutil.copy(content, path)
         self.output_path = os.path.join(self.workdir, "program-output.txt")
-        self.program = d.Program(run.args.program, self.workdir, self.output_path).start()
+        self.program = d.Program(run.args.program, self.workdir, self.output_path,
+                                 environment).start()
         self._cache = {}
 
     def close(self):
@@ -831,6 +832,37 @@ def about_and_exit(run):
 
 
 @scenario
+def scale_two(run):
+    """At twice the scale the windows stay on the screen: the main window's corner, and the help
+    window and the About box wholly, beside the main window or over it."""
+    s = run.session("scale_two", sample_files(run), {"QT_SCALE_FACTOR": "2"})
+    # Qt gives assistive tools places in its scaled pixels: the screen is half as wide and high.
+    screen = (0, 0, d.SCREEN[0] // 2, d.SCREEN[1] // 2)
+
+    def inside(extents, whole=True):
+        x, y, w, h = extents
+        if not whole:
+            w = h = 1
+        return (w > 0 and x >= screen[0] and y >= screen[1] and x + w <= screen[2]
+                and y + h <= screen[3])
+    main = d.extents(s.window())
+    if not inside(main, whole=False):
+        raise Failure(f"the main window's top-left corner should be on the screen, "
+                      f"its extents are {main}")
+    help_window = s.window("Veltrum Help")
+    s.expect(lambda: inside(d.extents(help_window)),
+             f"the help window should lie within the screen {screen[2]}x{screen[3]}, its "
+             f"extents are {d.extents(help_window)}")
+    # By the access keys: a click would need the places in the screen's own pixels.
+    s.focus_window()
+    d.press("alt+h")
+    d.press("a")
+    about = s.window("About Veltrum")
+    s.expect(lambda: inside(d.extents(about)),
+             f"the About box should lie within the screen, its extents are {d.extents(about)}")
+
+
+@scenario
 def faulty_data_file(run):
     """A fault in Trees.dat shows only the critical box; dismissing it ends the program."""
     faulty = crlf(["# a tree-type line with too few fields on the seventh line",
@@ -872,8 +904,8 @@ class Run:
         self.desktop = desktop
         self.sessions = []
 
-    def session(self, tag, files):
-        s = Session(self, tag, files)
+    def session(self, tag, files, environment=None):
+        s = Session(self, tag, files, environment)
         self.sessions.append(s)
         return s
 
