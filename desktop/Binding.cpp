@@ -474,10 +474,11 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     // Widgets start in the design's own font, so the first sync does not load a second font
     // and lay every text out again.
     QApplication::setFont(ToQFont(ui::Font{}));
+    if (!dynamic_cast<DesignStyle*>(QApplication::style()))
+        QApplication::setStyle(new DesignStyle(QApplication::style()->name()));
     // The design fixes its own colours, and its black captions lie on the toolkit's own window
     // colour: a dark desktop palette would hide them. The style's own light palette keeps the
     // design's look on any desktop.
-    QApplication::setStyle(new DesignStyle(QApplication::style()->name()));
     QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(false);
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
