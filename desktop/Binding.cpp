@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,14 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace desktop {
@@ -96,11 +102,6 @@ int KeyCode(const QKeyEvent& key) {
     return 0;
 }
 
-bool TakesClicks(ui::ControlKind kind) {
-    return kind == ui::ControlKind::Label || kind == ui::ControlKind::PictureBox ||
-           kind == ui::ControlKind::TextBox;
-}
-
 // The help window and the About box are plain top-level widgets, which assistive tools would
 // otherwise see as anonymous fillers: they are windows.
 QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object) {
@@ -110,7 +111,361 @@ QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object
     return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
 }
 
+// Keeps what was last shown of a property, so that a sync touches only what changed: true when
+// the model's value differs from what is shown, or nothing is shown yet.
+template <class T> bool Changed(std::optional<T>& shown, const T& now) {
+    if (shown && *shown == now)
+        return false;
+    shown = now;
+    return true;
+}
+
+// The palette roles a control's two colours go to; a closed field keeps its colours in the
+// disabled group too, so a message stays readable on grey.
+struct Roles {
+    QPalette::ColorRole back;
+    QPalette::ColorRole fore;
+    bool keptWhenClosed;
+};
+
+// The width a label has for its caption in the given font: its box within the window's client
+// area, less its frame and the indent Qt gives the text of a framed label.
+qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
+    // The window's edge cuts a box that reaches past it.
+    const QRect box = label.geometry();
+    const int visible = std::min(box.right() + 1, clientWidth) - box.left();
+    qreal room = visible - 2 * label.frameWidth();
+    // A framed label indents its text from the edge it is aligned to by half an 'x'.
+    if (label.frameWidth() > 0 && label.indent() < 0 && (label.alignment() & Qt::AlignLeft))
+        room -= QFontMetrics(font, &label).horizontalAdvance(QLatin1Char('x')) / 2;
+    return room;
+}
+
+// The narrowest a caption is drawn, as a percentage of the face's width.
+constexpr int MinimumStretch = 60;
+
+// The style of the desktop with one difference: the menu bar's overflow button, which the two
+// menus never need, has no icon, so building the menu bar reads no image file and so loads
+// none of Qt's image-format plugins before the window is shown.
+class DesignStyle : public QProxyStyle {
+public:
+    explicit DesignStyle(const QString& key) : QProxyStyle(key) {}
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton ||
+            icon == SP_ToolBarVerticalExtensionButton)
+            return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 } // namespace
+
+QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available) {
+    // The gap the design leaves between the main window and the help window.
+    constexpr int Gap = 8;
+    const auto within = [&available](QPoint at, QSize size) {
+        const int x = std::clamp(at.x(), available.left(),
+                                 std::max(available.left(), available.right() + 1 - size.width()));
+        const int y = std::clamp(at.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - size.height()));
+        return QPoint(x, y);
+    };
+    if (available.contains(design))
+        return design.topLeft();
+    if (!mainWindow.isNull()) {
+        const int y = within(design.topLeft(), design.size()).y();
+        for (const int x : {mainWindow.right() + 1 + Gap, mainWindow.left() - Gap - design.width()})
+            if (const QRect beside({x, y}, design.size()); available.contains(beside))
+                return beside.topLeft();
+    }
+    return within(design.topLeft(), design.size());
+}
+
+// What every control shows: place, name, focus, colours, font, enabled and visible. The kinds
+// of control below add their own texts, items and pictures.
+class Binding::Mirror {
+public:
+    Mirror(Binding& binding, ui::Control& control, Roles roles)
+        : m_binding(binding), m_control(control), m_roles(roles) {}
+    virtual ~Mirror() = default;
+    Mirror(const Mirror&) = delete;
+    Mirror& operator=(const Mirror&) = delete;
+
+    ui::Control& Control() const { return m_control; }
+    QWidget* Widget() const { return m_widget; }
+
+    void Apply() {
+        ui::Control& c = m_control;
+        if (Changed(m_colours, std::pair{c.BackColor, c.ForeColor})) {
+            QPalette p = QApplication::palette(m_widget);
+            SetRole(p, m_roles.back, c.BackColor, m_roles.keptWhenClosed);
+            SetRole(p, m_roles.fore, c.ForeColor, m_roles.keptWhenClosed);
+            // A widget already in the wanted colours or font is left alone: setting them
+            // again would resolve and lay out the widget and its children once more.
+            if (p != m_widget->palette())
+                m_widget->setPalette(p);
+        }
+        if (Changed(m_font, c.font))
+            if (const QFont font = FontFor(c.font); font != m_widget->font())
+                m_widget->setFont(font);
+        if (Changed(m_enabled, c.Enabled))
+            m_widget->setEnabled(c.Enabled);
+        if (Changed(m_visible, c.Visible))
+            m_widget->setVisible(c.Visible);
+        ApplyOwn();
+    }
+
+    // A click released on the widget is the control's Click.
+    virtual bool TakesClicks() const { return false; }
+    // After the model's KeyPress, which left the key as typed: whether the control has used it.
+    virtual bool UsedKey(int) const { return false; }
+    // The model's KeyPress replaced the key: the control receives the replacement.
+    virtual void Receive(int) {}
+
+    // The release that ends a double-click is not a click.
+    bool inDoubleClick = false;
+
+protected:
+    // The face the widget shows the control's font in.
+    virtual QFont FontFor(const ui::Font& font) const { return ToQFont(font); }
+    // Gives the widget made for the control its place, name and focus, and its events to the
+    // binding.
+    void Attach(QWidget* widget) {
+        m_widget = widget;
+        const ui::Place& p = m_control.place;
+        widget->setObjectName(Q(m_control.name));
+        widget->setGeometry(Px(p.left), Px(p.top), Px(p.width), Px(p.height));
+        widget->setFocusPolicy(m_control.TakesFocus() ? Qt::StrongFocus : Qt::NoFocus);
+        if (!m_control.accessibleName.empty())
+            widget->setAccessibleName(Q(m_control.accessibleName));
+        if (!m_control.accessibleDescription.empty())
+            widget->setAccessibleDescription(Q(m_control.accessibleDescription));
+        widget->installEventFilter(&m_binding);
+        // Lists and multi-line boxes get their mouse events on the viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+            area->viewport()->installEventFilter(&m_binding);
+    }
+    virtual void ApplyOwn() = 0;
+    // The binding is writing to the widgets: the signals this causes are not the user's.
+    bool Applying() const { return m_binding.m_applying; }
+    const ui::Window& Owner() const { return m_binding.m_model.WindowOf(m_control.owner); }
+    template <class F> void User(F&& event) { m_binding.User(std::forward<F>(event)); }
+
+private:
+    Binding& m_binding;
+    ui::Control& m_control;
+    QWidget* m_widget = nullptr;
+    Roles m_roles;
+    std::optional<std::pair<ui::Colour, ui::Colour>> m_colours;
+    std::optional<ui::Font> m_font;
+    std::optional<bool> m_enabled;
+    std::optional<bool> m_visible;
+};
+
+// A text box: a line edit, or a plain text edit when multi-line. Its text flows both ways:
+// whatever puts text into the widget (typing, paste, undo, an input method, an assistive tool)
+// puts it into the model.
+template <> class Binding::MirrorOf<ui::TextBox> final : public Binding::Mirror {
+public:
+    MirrorOf(Binding& binding, ui::TextBox& box, QWidget* parent)
+        : Mirror(binding, box, {QPalette::Base, QPalette::Text, true}), m_box(box) {
+        if (box.multiLine) {
+            Attach(m_lines = MakeLines(box, parent));
+            connect(m_lines, &QPlainTextEdit::textChanged, &binding,
+                    [this] { FromUser(FromWidgetText(m_lines->toPlainText())); });
+        } else {
+            Attach(m_line = new QLineEdit(parent));
+            connect(m_line, &QLineEdit::textChanged, &binding,
+                    [this](const QString& text) { FromUser(text.toStdString()); });
+        }
+    }
+    bool TakesClicks() const override { return true; }
+    void Receive(int code) override {
+        if (m_line)
+            m_line->insert(QString(QChar(code)));
+        else
+            m_lines->insertPlainText(code == ui::KeyEnter ? QStringLiteral("\n")
+                                                          : QString(QChar(code)));
+    }
+
+private:
+    ui::TextBox& m_box;
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_lines = nullptr;
+    std::optional<std::string> m_text;
+
+    static QPlainTextEdit* MakeLines(const ui::TextBox& box, QWidget* parent) {
+        auto* lines = new QPlainTextEdit(parent);
+        lines->setVerticalScrollBarPolicy(box.verticalScrollBar ? Qt::ScrollBarAlwaysOn
+                                                                : Qt::ScrollBarAsNeeded);
+        lines->setTabChangesFocus(true);
+        // The help text is for reading; the notes box takes the user's notes.
+        lines->setReadOnly(box.owner == ui::WindowId::HelpVeltrum);
+        return lines;
+    }
+    void FromUser(std::string text) {
+        if (Applying())
+            return;
+        m_box.Text = text;
+        m_text = std::move(text);
+    }
+    void ApplyOwn() override {
+        if (!Changed(m_text, m_box.Text))
+            return;
+        if (m_line)
+            m_line->setText(Q(m_box.Text));
+        else
+            m_lines->setPlainText(ToWidgetText(m_box.Text));
+    }
+};
+
+// A label shows its caption in the colours of a window's text. The substitute face is wider
+// than the design's, so a caption that would not fit its design box is drawn narrower.
+template <> class Binding::MirrorOf<ui::Label> final : public Binding::Mirror {
+public:
+    MirrorOf(Binding& binding, ui::Label& label, QWidget* parent)
+        : Mirror(binding, label, {QPalette::Window, QPalette::WindowText, true}), m_label(label),
+          m_widget(new QLabel(parent)) {
+        Attach(m_widget);
+        m_widget->setAutoFillBackground(true);
+        m_widget->setTextFormat(Qt::PlainText);
+        if (label.bordered) {
+            m_widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            m_widget->setLineWidth(1);
+        }
+        m_widget->setAlignment(
+            Qt::AlignTop |
+            (label.alignment == ui::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft));
+        m_widget->setWordWrap(label.wordWrap);
+    }
+    bool TakesClicks() const override { return true; }
+
+private:
+    ui::Label& m_label;
+    QLabel* m_widget;
+    std::optional<std::string> m_caption;
+
+    QFont FontFor(const ui::Font& f) const override {
+        QFont font = ToQFont(f);
+        if (m_label.wordWrap)
+            return font;
+        const qreal width = QFontMetricsF(font, m_widget).horizontalAdvance(Q(m_label.Caption));
+        const qreal room = CaptionRoom(*m_widget, Px(Owner().width - BorderTwips), font);
+        // In steps, so that the few narrowed captions share their faces.
+        if (width > room && room > 0)
+            font.setStretch(std::max(MinimumStretch, static_cast<int>(100 * room / width) / 5 * 5));
+        return font;
+    }
+    void ApplyOwn() override {
+        if (!Changed(m_caption, m_label.Caption))
+            return;
+        m_widget->setText(Q(m_label.Caption));
+        if (const QFont font = FontFor(m_label.font); font != m_widget->font())
+            m_widget->setFont(font);
+    }
+};
+
+// A list shows its items and its selection; the user's selection flows back. Enter and Space
+// choose the selected item, so the list keeps them once the model has run its step.
+template <> class Binding::MirrorOf<ui::ListBox> final : public Binding::Mirror {
+public:
+    MirrorOf(Binding& binding, ui::ListBox& list, QWidget* parent)
+        : Mirror(binding, list, {QPalette::Base, QPalette::Text, true}), m_list(list),
+          m_widget(new QListWidget(parent)) {
+        Attach(m_widget);
+        m_widget->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_widget->setUniformItemSizes(true);
+        connect(m_widget, &QListWidget::currentRowChanged, &binding, [this](int row) {
+            if (Applying())
+                return;
+            m_list.Select(row);
+            m_index = m_list.ListIndex;
+        });
+        connect(m_widget, &QListWidget::itemDoubleClicked, &binding,
+                [this] { User([this](ui::WindowModel& m) { m.UserDblClick(m_list); }); });
+    }
+    bool UsedKey(int code) const override { return code == ui::KeyEnter || code == ui::KeySpace; }
+
+private:
+    ui::ListBox& m_list;
+    QListWidget* m_widget;
+    std::optional<std::vector<std::string>> m_items;
+    std::optional<std::int16_t> m_index;
+
+    void ApplyOwn() override {
+        if (Changed(m_items, m_list.items)) {
+            m_widget->clear();
+            for (const std::string& item : m_list.items)
+                m_widget->addItem(Q(item));
+            m_index.reset();
+        }
+        if (!Changed(m_index, m_list.ListIndex))
+            return;
+        if (m_list.HasSelection()) {
+            m_widget->setCurrentRow(m_list.ListIndex);
+        } else {
+            m_widget->setCurrentRow(-1);
+            m_widget->clearSelection();
+        }
+    }
+};
+
+// A button shows its caption, which is also its name to assistive tools; a closed button looks
+// closed. Enter presses the button that has the focus, as Space does.
+template <> class Binding::MirrorOf<ui::CommandButton> final : public Binding::Mirror {
+public:
+    MirrorOf(Binding& binding, ui::CommandButton& button, QWidget* parent)
+        : Mirror(binding, button, {QPalette::Button, QPalette::ButtonText, false}),
+          m_button(button), m_widget(new QPushButton(parent)) {
+        Attach(m_widget);
+        m_widget->setAutoDefault(true);
+        connect(m_widget, &QPushButton::clicked, &binding,
+                [this] { User([this](ui::WindowModel& m) { m.UserClick(m_button); }); });
+    }
+
+private:
+    ui::CommandButton& m_button;
+    QPushButton* m_widget;
+    std::optional<std::string> m_caption;
+
+    void ApplyOwn() override {
+        if (!Changed(m_caption, m_button.Caption))
+            return;
+        m_widget->setText(Q(m_button.Caption));
+        m_widget->setAccessibleName(Q(m_button.Caption));
+    }
+};
+
+// A picture box shows the picture that Qt's image reader loaded, or nothing.
+template <> class Binding::MirrorOf<ui::PictureBox> final : public Binding::Mirror {
+public:
+    MirrorOf(Binding& binding, ui::PictureBox& picture, QWidget* parent)
+        : Mirror(binding, picture, {QPalette::Window, QPalette::WindowText, true}),
+          m_picture(picture), m_widget(new QLabel(parent)) {
+        Attach(m_widget);
+        m_widget->setAutoFillBackground(true);
+        m_widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    }
+    bool TakesClicks() const override { return true; }
+
+private:
+    ui::PictureBox& m_picture;
+    QLabel* m_widget;
+    std::optional<const ui::Image*> m_shown;
+
+    void ApplyOwn() override {
+        const ui::Image* picture = m_picture.Picture.get();
+        if (!Changed(m_shown, picture))
+            return;
+        if (const auto* image = dynamic_cast<const QtImage*>(picture))
+            m_widget->setPixmap(image->Pixmap());
+        else
+            m_widget->clear();
+    }
+};
 
 void SubstituteDesignFonts() {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
@@ -121,6 +476,12 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     // Widgets start in the design's own font, so the first sync does not load a second font
     // and lay every text out again.
     QApplication::setFont(ToQFont(ui::Font{}));
+    if (!dynamic_cast<DesignStyle*>(QApplication::style()))
+        QApplication::setStyle(new DesignStyle(QApplication::style()->name()));
+    // The design fixes its own colours, and its black captions lie on the toolkit's own window
+    // colour: a dark desktop palette would hide them. The style's own light palette keeps the
+    // design's look on any desktop.
+    QApplication::setPalette(QApplication::style()->standardPalette());
     QApplication::setQuitOnLastWindowClosed(false);
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
     (void)windowsNamed;
@@ -136,9 +497,7 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     help->setAttribute(Qt::WA_ShowWithoutActivating);
     BuildWindow(model.HelpVeltrum, help, help);
 
-    auto* about = new QWidget(m_main, FixedBorderFlags(model.AboutVeltrum));
-    BuildWindow(model.AboutVeltrum, about, about);
-
+    // The About box is built when it is first shown or asked for.
     Sync();
 }
 
@@ -157,17 +516,15 @@ template <class W> void Binding::BuildWindow(W& window, QWidget* top, QWidget* c
     pair.widget = top;
     pair.client = client;
     std::vector<std::pair<int, QWidget*>> tabOrder;
-    window.ForEachControl([&](ui::Control& c) {
-        QWidget* w = MakeWidget(c, client);
-        const std::size_t index = m_pairs.size();
-        m_byControl[&c] = index;
-        m_byWidget[w] = index;
-        m_pairs.push_back({&c, w, {}});
-        Connect(index);
+    window.ForEachControl([&]<class C>(C& c) {
+        auto& mirror = m_mirrors.emplace_back(std::make_unique<MirrorOf<C>>(*this, c, client));
+        m_byControl[&c] = mirror.get();
+        m_byWidget[mirror->Widget()] = mirror.get();
         if (c.TakesFocus())
-            tabOrder.emplace_back(c.tabIndex, w);
-        if (c.kind == ui::ControlKind::CommandButton && static_cast<ui::CommandButton&>(c).cancel)
-            pair.cancel = &static_cast<ui::CommandButton&>(c);
+            tabOrder.emplace_back(c.tabIndex, mirror->Widget());
+        if constexpr (std::is_same_v<C, ui::CommandButton>)
+            if (c.cancel)
+                pair.cancel = &c;
     });
     std::sort(tabOrder.begin(), tabOrder.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -185,12 +542,8 @@ void Binding::BuildMenus() {
             action = current->menuAction();
         } else {
             action = current->addAction(Q(item.Caption));
-            connect(action, &QAction::triggered, this, [this, &item] {
-                if (m_applying)
-                    return;
-                m_model.UserMenu(item);
-                Sync();
-            });
+            connect(action, &QAction::triggered, this,
+                    [this, &item] { User([&item](ui::WindowModel& m) { m.UserMenu(item); }); });
         }
         action->setObjectName(Q(item.name));
         m_actions[&item] = action;
@@ -198,126 +551,19 @@ void Binding::BuildMenus() {
     });
 }
 
-QWidget* Binding::MakeWidget(ui::Control& c, QWidget* parent) {
-    QWidget* w = nullptr;
-    switch (c.kind) {
-    case ui::ControlKind::ListBox: {
-        auto* list = new QListWidget(parent);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setUniformItemSizes(true);
-        w = list;
-        break;
-    }
-    case ui::ControlKind::TextBox: {
-        auto& box = static_cast<ui::TextBox&>(c);
-        if (box.multiLine) {
-            auto* edit = new QPlainTextEdit(parent);
-            edit->setVerticalScrollBarPolicy(box.verticalScrollBar ? Qt::ScrollBarAlwaysOn
-                                                                   : Qt::ScrollBarAsNeeded);
-            edit->setTabChangesFocus(true);
-            // The help text is for reading; the notes box takes the user's notes.
-            edit->setReadOnly(c.owner == ui::WindowId::HelpVeltrum);
-            w = edit;
-        } else {
-            w = new QLineEdit(parent);
-        }
-        break;
-    }
-    case ui::ControlKind::Label: {
-        auto& l = static_cast<ui::Label&>(c);
-        auto* label = new QLabel(parent);
-        label->setAutoFillBackground(true);
-        label->setTextFormat(Qt::PlainText);
-        if (l.bordered) {
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            label->setLineWidth(1);
-        }
-        label->setAlignment(l.alignment == ui::Alignment::Centre ? (Qt::AlignHCenter | Qt::AlignTop)
-                                                                 : (Qt::AlignLeft | Qt::AlignTop));
-        label->setWordWrap(l.wordWrap);
-        w = label;
-        break;
-    }
-    case ui::ControlKind::CommandButton: {
-        auto* button = new QPushButton(parent);
-        // Enter presses the button that has the focus, as Space does.
-        button->setAutoDefault(true);
-        w = button;
-        break;
-    }
-    case ui::ControlKind::PictureBox: {
-        auto* picture = new QLabel(parent);
-        picture->setAutoFillBackground(true);
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        w = picture;
-        break;
-    }
-    }
-    w->setObjectName(Q(c.name));
-    w->setGeometry(Px(c.place.left), Px(c.place.top), Px(c.place.width), Px(c.place.height));
-    w->setFocusPolicy(c.TakesFocus() ? Qt::StrongFocus : Qt::NoFocus);
-    if (!c.accessibleName.empty())
-        w->setAccessibleName(Q(c.accessibleName));
-    if (!c.accessibleDescription.empty())
-        w->setAccessibleDescription(Q(c.accessibleDescription));
-    w->installEventFilter(this);
-    // Lists and multi-line boxes get their mouse events on the viewport.
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-        area->viewport()->installEventFilter(this);
-    return w;
+template <class F> void Binding::User(F&& event) {
+    if (m_applying)
+        return;
+    event(m_model);
+    Sync();
 }
 
-void Binding::Connect(std::size_t index) {
-    QWidget* widget = m_pairs[index].widget;
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        connect(edit, &QLineEdit::textEdited, this, [this, index](const QString& text) {
-            if (m_applying)
-                return;
-            Pair& p = m_pairs[index];
-            p.applied.text = text.toStdString();
-            static_cast<ui::TextBox*>(p.control)->Text = p.applied.text;
-        });
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        connect(plain, &QPlainTextEdit::textChanged, this, [this, index, plain] {
-            if (m_applying)
-                return;
-            Pair& p = m_pairs[index];
-            p.applied.text = FromWidgetText(plain->toPlainText());
-            static_cast<ui::TextBox*>(p.control)->Text = p.applied.text;
-        });
-    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
-        connect(list, &QListWidget::currentRowChanged, this, [this, index](int row) {
-            if (m_applying)
-                return;
-            Pair& p = m_pairs[index];
-            auto* l = static_cast<ui::ListBox*>(p.control);
-            l->Select(row);
-            p.applied.listIndex = l->ListIndex;
-        });
-        connect(list, &QListWidget::itemDoubleClicked, this, [this, index](QListWidgetItem*) {
-            if (m_applying)
-                return;
-            m_model.UserDblClick(*m_pairs[index].control);
-            Sync();
-        });
-    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        connect(button, &QPushButton::clicked, this, [this, index] {
-            if (m_applying)
-                return;
-            m_model.UserClick(*m_pairs[index].control);
-            Sync();
-        });
-    }
-}
-
-Binding::Pair* Binding::PairOf(const QObject* widget) {
+Binding::Mirror* Binding::Find(const QObject* widget) {
     // A viewport stands for its list or text box.
     for (const QObject* o = widget;
          o && !(o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow()); o = o->parent()) {
         if (auto it = m_byWidget.find(o); it != m_byWidget.end())
-            return &m_pairs[it->second];
+            return it->second;
     }
     return nullptr;
 }
@@ -334,12 +580,33 @@ Binding::WindowPair* Binding::WindowPairOf(const QObject* widget) {
     return nullptr;
 }
 
-QWidget* Binding::WidgetOf(const ui::Control& control) const {
-    auto it = m_byControl.find(&control);
-    return it == m_byControl.end() ? nullptr : m_pairs[it->second].widget;
+void Binding::BuildAboutBox() {
+    if (m_aboutBuilt)
+        return;
+    m_aboutBuilt = true;
+    const bool applying = std::exchange(m_applying, true);
+    const std::size_t first = m_mirrors.size();
+    auto* about = new QWidget(m_main, FixedBorderFlags(m_model.AboutVeltrum));
+    BuildWindow(m_model.AboutVeltrum, about, about);
+    // Shown, it is applied by the sync that shows it, in turn with the other windows.
+    if (!m_model.AboutVeltrum.shown) {
+        for (std::size_t i = first; i < m_mirrors.size(); ++i)
+            m_mirrors[i]->Apply();
+        ApplyWindow(m_windows.back());
+    }
+    m_applying = applying;
 }
 
-QWidget* Binding::WindowWidget(ui::WindowId id) const {
+QWidget* Binding::WidgetOf(const ui::Control& control) {
+    if (control.owner == ui::WindowId::AboutVeltrum)
+        BuildAboutBox();
+    auto it = m_byControl.find(&control);
+    return it == m_byControl.end() ? nullptr : it->second->Widget();
+}
+
+QWidget* Binding::WindowWidget(ui::WindowId id) {
+    if (id == ui::WindowId::AboutVeltrum)
+        BuildAboutBox();
     for (const WindowPair& w : m_windows)
         if (w.window->id == id)
             return w.widget;
@@ -362,28 +629,28 @@ bool Binding::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (event->type() == QEvent::KeyPress)
-            return KeyPress(watched, nullptr, w->window->id, *static_cast<QKeyEvent*>(event));
+            return KeyPress(nullptr, w->window->id, *static_cast<QKeyEvent*>(event));
         return false;
     }
-    Pair* p = PairOf(watched);
-    if (!p)
+    Mirror* m = Find(watched);
+    if (!m)
         return false;
-    ui::Control& c = *p->control;
+    ui::Control& c = m->Control();
     switch (event->type()) {
     case QEvent::FocusIn:
-        if (watched == p->widget)
+        if (watched == m->Widget())
             FocusIn(c, static_cast<QFocusEvent*>(event)->reason());
         return false;
     case QEvent::KeyPress:
-        return KeyPress(watched, &c, c.owner, *static_cast<QKeyEvent*>(event));
+        return KeyPress(m, c.owner, *static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonDblClick:
-        p->inDoubleClick = true;
+        m->inDoubleClick = true;
         return false;
     case QEvent::MouseButtonRelease: {
-        const bool endsDoubleClick = std::exchange(p->inDoubleClick, false);
+        const bool endsDoubleClick = std::exchange(m->inDoubleClick, false);
         auto* mouse = static_cast<QMouseEvent*>(event);
         auto* w = static_cast<QWidget*>(watched);
-        if (!endsDoubleClick && TakesClicks(c.kind) && mouse->button() == Qt::LeftButton &&
+        if (!endsDoubleClick && m->TakesClicks() && mouse->button() == Qt::LeftButton &&
             w->rect().contains(mouse->position().toPoint())) {
             m_model.UserClick(c);
             Sync();
@@ -428,7 +695,7 @@ void Binding::FocusIn(ui::Control& control, Qt::FocusReason reason) {
     Sync();
 }
 
-bool Binding::KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key) {
+bool Binding::KeyPress(Mirror* mirror, ui::WindowId owner, QKeyEvent& key) {
     if (key.key() == Qt::Key_F1) {
         m_model.UserContextHelp();
         Sync();
@@ -442,133 +709,18 @@ bool Binding::KeyPress(QObject* watched, ui::Control* control, ui::WindowId owne
         Sync();
         return true;
     }
-    int code = control ? KeyCode(key) : 0;
+    int code = mirror ? KeyCode(key) : 0;
     if (code == 0)
         return false;
     const int sent = code;
-    m_model.UserKeyPress(*control, code);
+    m_model.UserKeyPress(mirror->Control(), code);
     Sync();
     if (code == sent)
-        // A list has run its step for Enter and Space; other keys go on as typed.
-        return control->kind == ui::ControlKind::ListBox &&
-               (code == ui::KeyEnter || code == ui::KeySpace);
-    // The handler replaced the key: a text box receives the replacement, 0 swallows it.
-    if (code != 0) {
-        if (auto* edit = qobject_cast<QLineEdit*>(watched))
-            edit->insert(QString(QChar(code)));
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(watched))
-            plain->insertPlainText(code == ui::KeyEnter ? QStringLiteral("\n")
-                                                        : QString(QChar(code)));
-    }
+        return mirror->UsedKey(code);
+    // The handler replaced the key: the control receives the replacement, 0 swallows it.
+    if (code != 0)
+        mirror->Receive(code);
     return true;
-}
-
-void Binding::Apply(Pair& pair) {
-    ui::Control& c = *pair.control;
-    QWidget* w = pair.widget;
-    Applied& a = pair.applied;
-    const bool first = !a.valid;
-    a.valid = true;
-
-    if (first || a.back != c.BackColor || a.fore != c.ForeColor) {
-        QPalette p = QApplication::palette(w);
-        switch (c.kind) {
-        case ui::ControlKind::Label:
-        case ui::ControlKind::PictureBox:
-            SetRole(p, QPalette::Window, c.BackColor, true);
-            SetRole(p, QPalette::WindowText, c.ForeColor, true);
-            break;
-        case ui::ControlKind::CommandButton:
-            // A closed button looks closed.
-            SetRole(p, QPalette::Button, c.BackColor, false);
-            SetRole(p, QPalette::ButtonText, c.ForeColor, false);
-            break;
-        case ui::ControlKind::ListBox:
-        case ui::ControlKind::TextBox:
-            SetRole(p, QPalette::Base, c.BackColor, true);
-            SetRole(p, QPalette::Text, c.ForeColor, true);
-            break;
-        }
-        w->setPalette(p);
-        a.back = c.BackColor;
-        a.fore = c.ForeColor;
-    }
-    if (first || !(a.font == c.font)) {
-        w->setFont(ToQFont(c.font));
-        a.font = c.font;
-    }
-    if (first || a.enabled != c.Enabled) {
-        w->setEnabled(c.Enabled);
-        a.enabled = c.Enabled;
-    }
-    if (first || a.visible != c.Visible) {
-        w->setVisible(c.Visible);
-        a.visible = c.Visible;
-    }
-
-    switch (c.kind) {
-    case ui::ControlKind::Label: {
-        const std::string& caption = static_cast<ui::Label&>(c).Caption;
-        if (first || a.text != caption) {
-            static_cast<QLabel*>(w)->setText(Q(caption));
-            a.text = caption;
-        }
-        break;
-    }
-    case ui::ControlKind::CommandButton: {
-        const std::string& caption = static_cast<ui::CommandButton&>(c).Caption;
-        if (first || a.text != caption) {
-            static_cast<QPushButton*>(w)->setText(Q(caption));
-            w->setAccessibleName(Q(caption));
-            a.text = caption;
-        }
-        break;
-    }
-    case ui::ControlKind::TextBox: {
-        const std::string& text = static_cast<ui::TextBox&>(c).Text;
-        if (first || a.text != text) {
-            if (auto* edit = qobject_cast<QLineEdit*>(w))
-                edit->setText(Q(text));
-            else if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
-                plain->setPlainText(ToWidgetText(text));
-            a.text = text;
-        }
-        break;
-    }
-    case ui::ControlKind::ListBox: {
-        auto& l = static_cast<ui::ListBox&>(c);
-        auto* list = static_cast<QListWidget*>(w);
-        if (first || a.items != l.items) {
-            list->clear();
-            for (const std::string& item : l.items)
-                list->addItem(Q(item));
-            a.items = l.items;
-            a.listIndex = -2;
-        }
-        if (a.listIndex != l.ListIndex) {
-            if (l.HasSelection()) {
-                list->setCurrentRow(l.ListIndex);
-            } else {
-                list->setCurrentRow(-1);
-                list->clearSelection();
-            }
-            a.listIndex = l.ListIndex;
-        }
-        break;
-    }
-    case ui::ControlKind::PictureBox: {
-        const ui::Image* picture = static_cast<ui::PictureBox&>(c).Picture.get();
-        if (first || a.picture != picture) {
-            auto* label = static_cast<QLabel*>(w);
-            if (const auto* image = dynamic_cast<const QtImage*>(picture))
-                label->setPixmap(image->Pixmap());
-            else
-                label->clear();
-            a.picture = picture;
-        }
-        break;
-    }
-    }
 }
 
 void Binding::ApplyWindow(WindowPair& pair) {
@@ -594,11 +746,27 @@ void Binding::ApplyWindow(WindowPair& pair) {
         pair.enabled = w.Enabled;
     }
     if (pair.shown != w.shown) {
+        if (w.shown && !std::exchange(pair.placed, true))
+            Place(pair);
         if (w.shown && m_model.ActiveWindow() != w.id)
             ExpectActive(m_model.ActiveWindow());
         pair.widget->setVisible(w.shown);
         pair.shown = w.shown;
     }
+}
+
+// The first show puts a window where the screen has room for it; later shows leave it where the
+// user left it.
+void Binding::Place(WindowPair& pair) {
+    QWidget* top = pair.widget;
+    const ui::Window& w = *pair.window;
+    const QRect design(QPoint(Px(w.left), Px(w.top)), top->frameSize());
+    const bool main = top == m_main;
+    const QRect beside = main ? QRect() : m_main->frameGeometry();
+    const QScreen* screen = (main ? top : m_main)->screen();
+    if (!screen)
+        return;
+    top->move(PlaceOnScreen(design, beside, screen->availableGeometry()));
 }
 
 void Binding::ApplyFocus() {
@@ -615,9 +783,11 @@ void Binding::ApplyFocus() {
 }
 
 void Binding::Sync() {
+    if (m_model.AboutVeltrum.shown)
+        BuildAboutBox();
     m_applying = true;
-    for (Pair& p : m_pairs)
-        Apply(p);
+    for (auto& mirror : m_mirrors)
+        mirror->Apply();
     m_model.Form1.ForEachMenuItem([this](ui::MenuItem& item) {
         AppliedMenu& a = m_appliedMenus[&item];
         QAction* action = m_actions[&item];

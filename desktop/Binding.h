@@ -1,17 +1,20 @@
 #pragma once
 // The binding of the window model to Qt widgets. It builds one widget per control, pairs them
-// once by walking each window's members, applies the model's records to the widgets after each
-// event, and turns widget events (focus in, key press, click, double-click, close, menu) into
-// model events. Text and list selection flow both ways; every other property flows from the
-// model to the screen. While the binding applies the model, the widget signals that this causes
-// are not fed back as user events.
+// once by walking each window's typed members (each kind of control is mirrored by a type of
+// its own, so the compiler knows what each control can be), applies the model's records to the
+// widgets after each event, and turns widget events (focus in, key press, click, double-click,
+// close, menu) into model events. Text and list selection flow both ways; every other property
+// flows from the model to the screen. While the binding applies the model, the widget signals that
+// this causes are not fed back as user events.
 
 #include "ui/WindowModel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRect>
 #include <QString>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +38,12 @@ inline constexpr int BorderTwips = 60;
 // The window font names the design used, and the installed family that stands in for them.
 void SubstituteDesignFonts();
 
+// Where a window goes on first show: its design place when that lies wholly within the screen's
+// available area; else beside the main window, right then left, at its design height; else the
+// design place moved into the area, over the main window. The top-left corner stays on the
+// screen even when the window is larger than the area. The main window passes no neighbour.
+QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available);
+
 class Binding : public QObject {
     Q_OBJECT
 public:
@@ -45,34 +54,18 @@ public:
     // the event loop once the program has ended.
     void Sync();
 
-    QWidget* WidgetOf(const ui::Control& control) const;
-    QWidget* WindowWidget(ui::WindowId id) const;
+    // The About box is built the first time it is shown or one of these asks for it.
+    QWidget* WidgetOf(const ui::Control& control);
+    QWidget* WindowWidget(ui::WindowId id);
     QAction* ActionOf(const ui::MenuItem& item) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What was last applied to a widget, so a sync touches only what changed.
-    struct Applied {
-        bool valid = false;
-        bool enabled = false;
-        bool visible = false;
-        ui::Colour back = 0;
-        ui::Colour fore = 0;
-        ui::Font font;
-        std::string text;
-        std::vector<std::string> items;
-        int listIndex = -2;
-        const ui::Image* picture = nullptr;
-    };
-    struct Pair {
-        ui::Control* control;
-        QWidget* widget;
-        Applied applied;
-        // The release that ends a double-click is not a click.
-        bool inDoubleClick = false;
-    };
+    // One control and its widget; MirrorOf<C> adds what a control of type C shows of its own.
+    class Mirror;
+    template <class C> class MirrorOf;
     struct WindowPair {
         ui::Window* window = nullptr;
         QWidget* widget = nullptr;
@@ -81,6 +74,7 @@ private:
         ui::CommandButton* cancel = nullptr;
         int height = -1;
         bool shown = false;
+        bool placed = false;
         bool enabled = true;
         std::string caption;
     };
@@ -91,14 +85,15 @@ private:
     };
 
     ui::WindowModel& m_model;
-    std::vector<Pair> m_pairs;
-    std::unordered_map<const ui::Control*, std::size_t> m_byControl;
-    std::unordered_map<const QObject*, std::size_t> m_byWidget;
+    std::vector<std::unique_ptr<Mirror>> m_mirrors;
+    std::unordered_map<const ui::Control*, Mirror*> m_byControl;
+    std::unordered_map<const QObject*, Mirror*> m_byWidget;
     std::vector<WindowPair> m_windows;
     std::unordered_map<const ui::MenuItem*, QAction*> m_actions;
     std::unordered_map<const ui::MenuItem*, AppliedMenu> m_appliedMenus;
     QMainWindow* m_main = nullptr;
     bool m_applying = false;
+    bool m_aboutBuilt = false;
     ui::WindowId m_lastActive = ui::WindowId::Form1;
     // The window that is to be active, for a moment after the binding asked for it or showed
     // another window without activating it; see FocusIn.
@@ -107,18 +102,20 @@ private:
 
     template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
     void BuildMenus();
-    QWidget* MakeWidget(ui::Control& control, QWidget* parent);
-    void Connect(std::size_t index);
-    void Apply(Pair& pair);
+    void BuildAboutBox();
+    // Runs a model event that the user caused, and shows its outcome; a widget signal that the
+    // binding's own writes cause is not the user's.
+    template <class F> void User(F&& event);
     void ApplyWindow(WindowPair& pair);
+    void Place(WindowPair& pair);
     void ApplyFocus();
-    Pair* PairOf(const QObject* widget);
+    Mirror* Find(const QObject* widget);
     WindowPair& WindowPairOf(ui::WindowId id);
     WindowPair* WindowPairOf(const QObject* widget);
     void ExpectActive(ui::WindowId id);
     void Activate(ui::WindowId id);
     void FocusIn(ui::Control& control, Qt::FocusReason reason);
-    bool KeyPress(QObject* watched, ui::Control* control, ui::WindowId owner, QKeyEvent& key);
+    bool KeyPress(Mirror* mirror, ui::WindowId owner, QKeyEvent& key);
 };
 
 } // namespace desktop

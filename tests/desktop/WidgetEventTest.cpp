@@ -7,6 +7,7 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +25,58 @@ TEST_F(BindingTest, TypingIntoATextBoxReachesTheModel) {
     EXPECT_EQ(f.Location.Text, "Old Par");
     EXPECT_EQ(W<QLineEdit>(f.Location)->text(), "Old Par");
     EXPECT_EQ(h.model.BeepCount(), 0);
+}
+
+// Text put in through the accessibility interface's editable text, as screen readers, voice
+// control and on-screen keyboards put it in, is the text the steps read.
+void SetByAssistiveTool(QWidget* w, const char* text) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->editableTextInterface(), nullptr) << w->objectName().toStdString();
+    a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(),
+                                            QString::fromLatin1(text));
+}
+
+TEST_F(BindingTest, TextFromAnAssistiveToolIsTheTextTheStepsRead) {
+    DoubleClickItem(f.TreeType, 0);
+    ASSERT_EQ(FocusName(), "Location");
+    SetByAssistiveTool(W(f.Location), "A long way down the old drove road");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(W<QLineEdit>(f.Location)->text().toStdString(), "Too long !");
+    EXPECT_EQ(FocusName(), "Location");
+    SetByAssistiveTool(W(f.Location), "Old Park");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(FocusName(), "GridRef");
+    EXPECT_EQ(f.Location.Text, "Old Park");
+    Press(Qt::Key_Return);
+
+    ASSERT_EQ(FocusName(), "MeasureDate");
+    SetByAssistiveTool(W(f.MeasureDate), "01/01/2027");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(FocusName(), "MeasureDate") << "a date in the future was accepted";
+    SetByAssistiveTool(W(f.MeasureDate), "24/09/2004");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(FocusName(), "TreeCategory");
+    EXPECT_EQ(W<QLineEdit>(f.MeasureDate)->text().toStdString(), "24/09/2004");
+
+    Press(Qt::Key_Up); // the champion tree: 80/2.5
+    Press(Qt::Key_Space);
+    Press(Qt::Key_Return); // Cm
+    ASSERT_EQ(FocusName(), "StemGirth");
+    SetByAssistiveTool(W(f.StemGirth), "300");
+    Press(Qt::Key_Return);
+    ASSERT_EQ(FocusName(), "DeclineYears");
+    EXPECT_EQ(W<QLabel>(f.OuterAge)->text().toStdString(), "185");
+    SetByAssistiveTool(W(f.DeclineYears), "15");
+    Press(Qt::Key_Return);
+    Settle();
+    ASSERT_EQ(FocusName(), "MiscNotes");
+    EXPECT_EQ(W<QLabel>(f.TotalAge)->text().toStdString(), "280");
+
+    // The notes box too, its lines kept as CR LF.
+    SetByAssistiveTool(W(f.MiscNotes), "Hollow\nat the base");
+    EXPECT_EQ(f.MiscNotes.Text, "Hollow\r\nat the base");
+    EXPECT_EQ(h.model.BeepCount(), 2);
 }
 
 struct ListKeyRow {

@@ -463,6 +463,17 @@ def type_text(t):
     xdotool("type", "--delay", "12", "--", t)
 
 
+def set_text_contents(acc, t):
+    """Puts the text into a text box as an assistive tool does: screen readers, voice control
+    and on-screen keyboards go through the accessibility interface's editable text."""
+    try:
+        done = acc.queryEditableText().setTextContents(t)
+    except Exception as error:
+        raise Failure(f"{role(acc)} '{name(acc)}' takes no text from assistive tools: {error}")
+    if not done:
+        raise Failure(f"{role(acc)} '{name(acc)}' refused the text {t!r} from an assistive tool")
+
+
 def centre(acc):
     x, y, w, h = extents(acc)
     if w <= 0 or h <= 0:
@@ -483,11 +494,12 @@ def click(acc, clicks=1):
 class Program:
     """One run of the program, in its own working directory, with its output in a file."""
 
-    def __init__(self, executable, workdir, output_path, arguments=()):
+    def __init__(self, executable, workdir, output_path, arguments=(), environment=None):
         self.executable = executable
         self.arguments = list(arguments)
         self.workdir = workdir
         self.output_path = output_path
+        self.environment = environment or {}
         self.popen = None
         self._output = None
 
@@ -502,6 +514,7 @@ class Program:
             "LC_ALL": "C.UTF-8",
             "LANG": "C.UTF-8",
         })
+        env.update(self.environment)
         self._output = open(self.output_path, "w")
         self.popen = subprocess.Popen([self.executable, *self.arguments], cwd=self.workdir, env=env,
                                       stdin=subprocess.DEVNULL, stdout=self._output,

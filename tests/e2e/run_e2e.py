@@ -116,7 +116,7 @@ def same_text(seen, expected):
 class Session:
     """One program run and the checks on its windows."""
 
-    def __init__(self, run, tag, files, arguments=()):
+    def __init__(self, run, tag, files, arguments=(), environment=None):
         self.run = run
         self.tag = tag
         self.workdir = tempfile.mkdtemp(prefix="veltrum-e2e-")
@@ -129,7 +129,7 @@ class Session:
                 shutil.copy(content, path)
         self.output_path = os.path.join(self.workdir, "program-output.txt")
         self.program = d.Program(run.args.program, self.workdir, self.output_path,
-                                 arguments).start()
+                                 arguments, environment).start()
         self._cache = {}
 
     def close(self):
@@ -319,6 +319,14 @@ class Session:
             d.press("BackSpace")
         d.press("Return")
 
+    def enter_by_tool(self, accessible_name, entry):
+        """Puts the text into the focused field through the accessibility interface, as an
+        assistive tool does, and presses Enter."""
+        self.expect_focus(accessible_name)
+        d.set_text_contents(self.control(accessible_name), entry)
+        self.expect_value(accessible_name, entry)
+        d.press("Return")
+
     def menu(self, *path):
         """Opens a menu and picks an item, by mouse."""
         root = self.window()
@@ -497,6 +505,49 @@ def keyboard_estimate(run):
               "Tree category", "Stem girth", "Unit of measurement", "Decline years", "Notes"]:
         d.press("Tab")
         s.expect_focus(n)
+
+
+@scenario
+def assistive_tool_estimate(run):
+    """Text that an assistive tool puts into the fields is the text the estimate is made of.
+
+    Screen readers, voice control and on-screen keyboards set a field's text through the
+    accessibility interface, not by key presses; only Enter is pressed here.
+    """
+    s = run.session("assistive_tool_estimate", sample_files(run))
+    s.focus_window()
+    s.expect_focus("Tree type")
+    d.press("Return")
+    s.enter_by_tool("Location", "A" * 31)
+    s.expect_value("Location", "Too long !")
+    s.expect_focus("Location")
+    s.enter_by_tool("Location", "Sherwood Forest")
+    s.expect_focus("Grid reference")
+    s.enter_by_tool("Grid reference", "SK 626 676")
+    future = f"{THIS_YEAR + 1}-01-01"
+    s.enter_by_tool("Measurement date", future)
+    s.expect_value("Notes", "You cannot have a measure date in the future!\nPlease re-enter")
+    s.expect_focus("Measurement date")
+    s.enter_by_tool("Measurement date", "2004-09-24")
+    s.expect_focus("Tree category")
+    s.expect_value("Measurement date", "2004-09-24")
+    s.expect_value("Location", "Sherwood Forest")
+    d.press("Return")
+    s.expect_focus("Unit of measurement")
+    d.press("space")
+    s.expect_focus("Stem girth")
+    s.enter_by_tool("Stem girth", "250")
+    s.expect_focus("Decline years")
+    s.enter_by_tool("Decline years", "12")
+    s.expect_focus("Notes")
+    want = s.figures_of("100/3.5", "250", "Cm", 12)
+    s.expect_value("Stem girth", want["StemGirth"])
+    s.expect_figures(want)
+    s.expect_label("Tree's age", want["TotalAge"])
+    s.expect_label("Planted in", want["PlantingYear"])
+    # The notes box takes the tool's text too; the notes are only kept, so the screen says it.
+    d.set_text_contents(s.control("Notes"), "Hollow stem\nfenced")
+    s.expect_value("Notes", "Hollow stem\nfenced")
 
 
 @scenario
@@ -807,6 +858,37 @@ def about_and_exit(run):
 
 
 @scenario
+def scale_two(run):
+    """At twice the scale the windows stay on the screen: the main window's corner, and the help
+    window and the About box wholly, beside the main window or over it."""
+    s = run.session("scale_two", sample_files(run), environment={"QT_SCALE_FACTOR": "2"})
+    # Qt gives assistive tools places in its scaled pixels: the screen is half as wide and high.
+    screen = (0, 0, d.SCREEN[0] // 2, d.SCREEN[1] // 2)
+
+    def inside(extents, whole=True):
+        x, y, w, h = extents
+        if not whole:
+            w = h = 1
+        return (w > 0 and x >= screen[0] and y >= screen[1] and x + w <= screen[2]
+                and y + h <= screen[3])
+    main = d.extents(s.window())
+    if not inside(main, whole=False):
+        raise Failure(f"the main window's top-left corner should be on the screen, "
+                      f"its extents are {main}")
+    help_window = s.window("Veltrum Help")
+    s.expect(lambda: inside(d.extents(help_window)),
+             f"the help window should lie within the screen {screen[2]}x{screen[3]}, its "
+             f"extents are {d.extents(help_window)}")
+    # By the access keys: a click would need the places in the screen's own pixels.
+    s.focus_window()
+    d.press("alt+h")
+    d.press("a")
+    about = s.window("About Veltrum")
+    s.expect(lambda: inside(d.extents(about)),
+             f"the About box should lie within the screen, its extents are {d.extents(about)}")
+
+
+@scenario
 def faulty_data_file(run):
     """A fault in Trees.dat shows only the critical box; dismissing it ends the program."""
     faulty = crlf(["# a tree-type line with too few fields on the seventh line",
@@ -863,8 +945,8 @@ class Run:
         self.desktop = desktop
         self.sessions = []
 
-    def session(self, tag, files, arguments=()):
-        s = Session(self, tag, files, arguments)
+    def session(self, tag, files, arguments=(), environment=None):
+        s = Session(self, tag, files, arguments, environment)
         self.sessions.append(s)
         return s
 
