@@ -117,7 +117,7 @@ TEST_P(Placement, KeepsTheWindowWithinTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, Placement, ::testing::ValuesIn(PlaceRows),
-                         testsupport::RowName<PlaceRow>);
+                         testsupport::RowName);
 
 } // namespace
 } // namespace desktoptest
