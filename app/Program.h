@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program assembled from its services: the window model over the platform, the main
 // window's handlers, the help system over the files and the line reader that both text files

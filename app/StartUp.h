@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start-up sequence: fixed values, the main window in its neutral state, the data file,
 // the lists and default texts, the main window shown and the help setting applied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Veltrum: estimates the age of a large, old tree from the girth of its stem.
 // The program reads "Trees.dat", "Veltrum.TXT" and the pictures from the working directory, or
 // from the folder that --data names.

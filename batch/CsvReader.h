@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading a survey table as RFC 4180 CSV, fed in pieces of any size, one record at a time, so
 // that memory holds one record whatever the length of the table. Quoted fields may hold the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The output table named with -o, written to a temporary file in the same folder and renamed
 // over the name only once the whole table is written, so that a failed run never leaves a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The survey program's table work: the columns of a survey table, the estimate of one row in
 // the window's own figures and words, and the row written back with the estimate's columns.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
 #include "batch/CsvReader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The arithmetic of the estimate: core figures from a core cell, the girth in centimetres, the
 // outer figures, the age and the planting year. Pure functions; no window is touched here.

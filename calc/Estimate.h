@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The decisions of one estimate that the window's steps and the survey program share: how a
 // typed girth and decline are read and bounded, which refusal each gets in the window's own

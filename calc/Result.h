@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A value or the reason it could not be computed. Refusals are ordinary results here: the entry
 // steps show them in their own refusal path, so nothing is thrown across a step.

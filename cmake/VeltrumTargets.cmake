@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the libraries, tests and tools of Veltrum are declared. Included once by the top level.
 
 # Each folder is seen through an include root of its own that holds only that folder, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How much the program reads from its files and hands to a window: far above anything a real
 // "Trees.dat" or "Veltrum.TXT" holds, so that only a file that is not what it seems (an endless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text from the files as a window is given it: bounded, and with a place to break a line at
 // least every MaxUnbrokenBytes, so that no label, list or text box spends seconds laying it out.

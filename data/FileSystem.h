@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the readers reach files in the working directory; tests count or fake the opens.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line reader that both text files of the program share: it skips comment lines (first
 // character "#" or a space) and empty lines, and counts every physical line it reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Everything read from "Trees.dat": categories, tree types with their core cells and pictures,
 // and the eight default settings. Filled once at start-up and read-only afterwards.

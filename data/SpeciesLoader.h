@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading "Trees.dat" and the text of the fatal report on a fault in it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The binding of the window model to Qt widgets. It builds one widget per control, pairs them
 // once by walking each window's typed members (each kind of control is mirrored by a type of

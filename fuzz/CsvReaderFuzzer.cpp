@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_csv_reader: every input libFuzzer makes goes through the checks of CsvReaderProperties.h.
 
 #include "fuzz/CsvReaderProperties.h"

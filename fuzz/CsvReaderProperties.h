@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The properties of the survey program's CSV reader, shared by its libFuzzer target and the
 // corpus replay test of the ordinary build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fuzz_model_events: every input libFuzzer makes goes through the checks of Properties.h.
 
 #include "fuzz/Properties.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program on the window model, driven by a run of user events.
 //
 // An input is lines. A line's first character says what it is, the rest (after one optional

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The properties every input must keep, shared by the libFuzzer targets and the corpus replay
 // test of the ordinary build. Each Check takes the raw bytes of one input and returns what it

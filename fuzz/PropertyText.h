@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers of the property checks: collecting findings and looking at the texts the
 // libraries hand back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window's handlers and the lookup of a topic in "Veltrum.TXT".
 //
 // The lookup keeps the file's old habits on purpose: a body line holding "]" is taken for a

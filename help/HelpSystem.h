@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window that follows the user: topic numbers set by the entry steps, topic texts read
 // afresh from "Veltrum.TXT" on every lookup, and the switching of help on and off.

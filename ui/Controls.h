@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The controls of the window model: records of the properties the handlers touch. A window is a
 // struct whose members are its controls, so a handler names a control as a typed member.

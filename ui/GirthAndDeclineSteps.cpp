@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The last fields of the entry: the girth gives the outer figures, the decline years the age and
 // the planting year; then the notes open and the two buttons become active.
 
@@ -70,7 +71,7 @@ void MainForm::DeclineStep() {
     if (decline.declineYears)
         Entry.DeclineYearsValue = *decline.declineYears;
     if (!decline.refusal.empty()) {
-        // Three beeps in all, ErrorMessageSet sounding the third: the refusal has always sounded so.
+        // Three beeps in all, ErrorMessageSet sounding the third: the refusal always sounded so.
         m_model.Beep();
         f.DeclineYears.Text = std::string(decline.refusal);
         f.DeclineYears.BackColor = ErrorBack;

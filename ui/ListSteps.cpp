@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three list steps: the tree type (species and picture), the category (the core figures)
 // and the unit of the girth.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The procedures and event handlers of the main window. Each step of the entry sequence reads
 // and sets control records of the window model and moves the focus; nothing here draws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes box doubles as the message area: a refusal turns it into a red, bold message ending
 // in "Please re-enter"; the reset brings back the default notes, grey and closed.
 

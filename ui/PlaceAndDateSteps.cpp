@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where and when the tree was measured: the location, the grid reference and the date. None of
 // them enters the calculation; accepting the date opens the category list.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the Qt-free code needs from the platform, behind small interfaces of the program's own:
 // real implementations live in desktop/, fakes in the tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The window model: the three windows as records, the keyboard focus, the handlers attached per
 // control and event, and the operations handlers use (focus, show, hide, close, beep, message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The three windows of the program as records: the main window Form1, the help window
 // HelpVeltrum and the About box AboutVeltrum. Each is constructed in its design state; the

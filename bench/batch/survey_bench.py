@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Survey program benchmark: veltrum-batch against a plain pandas script, side by side.
 
 Generates survey tables of 10 thousand, 1 million and 10 million rows (every unit, feet and

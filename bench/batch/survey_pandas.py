@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The survey columns computed by a plain pandas script, as a reference for veltrum-batch.
 
 Reads the table whole with pandas, computes the same thirteen columns with numpy in single

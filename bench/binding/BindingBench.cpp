@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One key press through the whole program: the model's event and the binding's sync onto the
 // Qt widgets, timed together and reported apart (model_us, sync_us), on the sample data with
 // help off and with help on as shipped. Between key presses the event loop runs, as it does in

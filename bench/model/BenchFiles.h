@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files for the model benchmarks: the shipped sample folder, and generated "Trees.dat" and
 // "Veltrum.TXT" files of chosen sizes in a scratch folder that lives as long as the process.

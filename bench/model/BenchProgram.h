@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole program on the window model, assembled as the program is, reading its files from the
 // working directory; clock, locale, images and message boxes are stand-ins that cost next to

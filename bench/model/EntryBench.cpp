@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's share of start-up and of the key presses of one estimate, on the sample data, with
 // help off and with help on as shipped (every focus change then reads "Veltrum.TXT" from disk).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One help lookup with help on: "Veltrum.TXT" opened, read up to the wanted topic, the topic's
 // text assembled and shown, the file closed. On the shipped file and on generated ones whose
 // size grows, to show that the cost grows with the bytes read and no faster.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading "Trees.dat" from disk: the shipped sample, a file at capacity (100 tree types, 10
 // categories), and files whose comment lines grow to 100,000, to show that the loader's cost
 // grows with the bytes read and no faster.

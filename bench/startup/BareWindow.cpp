@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the start-up benchmark: the smallest Qt Widgets program that shows one window,
 // built with the same compiler, flags and Qt libraries as the program.
 

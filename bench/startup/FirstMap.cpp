@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // first_map: starts a program and reports how long it took until the X server mapped its first
 // top-level window, read from the server's MapNotify events on the root window (no polling of
 // the window tree). After a settling time it asks every top-level window the program mapped to

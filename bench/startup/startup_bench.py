@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up benchmark: Veltrum against the smallest Qt Widgets program, side by side.
 
 Starts a private Xvfb server, then runs the program (in the sample data folder, with the help

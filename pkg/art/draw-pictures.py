@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the tree pictures of the sample data with ImageMagick: each is drawn at four times its
 # size and scaled down to 97x137, the size of the picture box. Usage: draw-pictures.py OUTDIR
 import math, os, subprocess, sys, tempfile

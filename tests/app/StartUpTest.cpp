@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence on the model: the end state, the display setting and the fatal report.
 
 #include "tests/app/AppTestFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size toggle, the menus, the About box and the end of the program, on the model.
 
 #include "tests/app/AppTestFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CSV reader on the forms that tables come in: each case's bytes are read whole and also
 // one byte at a time (as from a slow pipe), and must give the same records or the same fault.
 

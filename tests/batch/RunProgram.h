@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built veltrum-batch as a user would, without a shell: the arguments go to the
 // program as they are, standard input comes from a file, and both outputs are caught.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The survey program run as a user runs it: its tables, its exit status, its messages, and
 // its output file, which a failed run leaves as it was.
 

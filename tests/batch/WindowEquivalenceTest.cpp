@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same entries typed into the window model one by one and given to veltrum-batch as one
 // table: every figure and every refusal must be the same, to the last character.
 

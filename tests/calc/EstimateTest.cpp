@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared reading of a core cell and of a typed number, as the window's steps and the
 // survey program use them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loader on real files in the working directory, as the program meets them.
 #include "data/SpeciesLoader.h"
 #include "tests/support/TempFolder.h"

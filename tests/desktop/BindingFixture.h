@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole program on the window model with fakes, bound to real widgets on screen. The
 // fixture fails, rather than hangs, when a modal dialog opens: nobody is there to close it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The model's records as the widgets show them: places, heights, colours, fonts, texts, lists,
 // states, names.
 

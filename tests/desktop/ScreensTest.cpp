@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on other screens: captions whole in their boxes at every scale, the windows placed
 // within the screen, and the design's colours on a dark desktop.
 
@@ -116,8 +117,7 @@ TEST_P(Placement, KeepsTheWindowWithinTheScreen) {
     EXPECT_EQ(desktop::PlaceOnScreen(row.design, row.mainWindow, row.available), row.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, Placement, ::testing::ValuesIn(PlaceRows),
-                         testsupport::RowName);
+INSTANTIATE_TEST_SUITE_P(Window, Placement, ::testing::ValuesIn(PlaceRows), testsupport::RowName);
 
 } // namespace
 } // namespace desktoptest

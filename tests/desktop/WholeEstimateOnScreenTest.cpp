@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole estimate typed through the real widgets, so the binding and the model agree: the
 // oak as a champion ('80/2.5'), 300 cm of girth, no decline years.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user does to a widget reaches the model as the model's own event, once; what the
 // model does to a widget is not fed back as the user's.
 

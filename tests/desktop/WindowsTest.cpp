@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window and the About box on screen, the menus and the close boxes.
 
 #include "tests/desktop/BindingFixture.h"

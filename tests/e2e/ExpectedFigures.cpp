@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the figures an estimate shows, computed by the calc library, one "Control=text" a line,
 // so the end-to-end test compares the screen with the arithmetic the program is built on.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private X desktop on which Veltrum runs as a person sees it.
 
 Desktop starts Xvfb, a session D-Bus and the accessibility bus; Program runs the built program

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Veltrum tested as a person uses it: real windows under Xvfb, real keys and clicks, and the
 screen read back through the accessibility tree, as a screen reader reads it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file of the fuzz corpus goes through the property checks of its fuzz target, and the
 // checks themselves find the faults they are written for.
 

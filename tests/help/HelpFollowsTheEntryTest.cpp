@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // With help on, the help window follows a whole estimate, refusals included, and the main
 // window goes through exactly the states it goes through with help off: the lookups and the
 // focus they give back from inside each field's GotFocus change nothing else.

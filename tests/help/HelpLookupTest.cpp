@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lookup of a topic in the help file and the assembly of its text, on small files in memory.
 
 #include "help/HelpSystem.h"

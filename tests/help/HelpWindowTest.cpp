@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window on the window model: the menu toggle, the close box, the clickable labels and
 // the help setting of the data file, with the program started as it starts for real.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help file shipped with the sample data: every topic the program can ask for is there and
 // is found by the program's own lookup.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into PREFIX and checks what a desktop needs of it: the program, the
 # launcher starting it in the data folder, the metainfo, the icons and the sample data, with
 # the launcher and the metainfo passing their validators; and what a Debian package needs: the

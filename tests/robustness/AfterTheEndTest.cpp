@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Once the main window has closed the program has ended: whatever event still reaches the model
 // changes nothing. The help window and the About box are hidden then but still loaded, so a
 // close or a context-help request aimed at them must not run their handlers.

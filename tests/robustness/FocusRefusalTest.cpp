@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The focus never goes where no event could reach: a SetFocus on a disabled or hidden control,
 // or on one in a hidden window, leaves the focus where it was and runs no GotFocus, and the entry
 // goes on from there. Nor does a SetFocus on the focused control run its GotFocus again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files are the user's: whatever they hold, Qt's reader gives a picture or nothing,
 // and nothing is what the tree-type step shows as an empty picture box.
 

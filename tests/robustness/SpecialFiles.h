@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files that are not regular files, made at test time where a data file or a picture is looked
 // for. Each returns an empty text, or what went wrong.

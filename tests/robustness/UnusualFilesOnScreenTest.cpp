@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what they seem, met by the real Qt side: a picture that is a FIFO, a
 // socket or a device gives an empty box at once, and a huge line without a blank, in the notes
 // default and in a help topic, reaches the widgets in a form they lay out in well under a second.

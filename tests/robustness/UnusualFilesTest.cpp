@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what they seem, in the real working directory, met by the start-up on the
 // window model: a FIFO, a socket or a device in place of a file, an endless line, a huge line or
 // a huge file, a byte-order mark, UTF-16, CR line ends, a file that may not be read. Each either

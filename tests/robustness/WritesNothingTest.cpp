@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole estimate, help on, run in a folder that holds the sample data, leaves every file of
 // the folder as it was: the program only ever reads.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The built program started on files that are not what they seem: a FIFO, a link to /dev/zero
 and an endless line, as "Trees.dat" and as "Veltrum.TXT" (with help on at the start). In each
 case the main window or the error box must appear on the X display within the time limit, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fakes of the platform for tests on the window model: a fixed clock and locale, images that
 // load by name, and a beep, message boxes and help viewer that only record. The files in

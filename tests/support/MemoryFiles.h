@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files held in memory by name, so that a test states the whole of every file it reads. Every
 // open is recorded, so that a test can tell what was read, in what order and how often.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole program on the window model, without a screen: the program as it is assembled, on
 // fakes for the platform and files in memory.

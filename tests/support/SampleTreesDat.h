@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small "Trees.dat" for tests on the model: its cells give the worked figures of the method
 // ('80/2.5', '100/1.8') and a cell without data ('0/0').

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers for GoogleTest tables whose rows carry a `name`, and for tests on edited sample data.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The working directory changed for a while; used by the tests and the benchmarks that read
 // real files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a date text as three numbers in the locale's order between the accepted delimiters.
 
 #include "ui/DateText.h"

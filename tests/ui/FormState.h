@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests read off the main window: the look of a control as one comparable value, a
 // snapshot of every control to tell which ones an event changed, and the road through the

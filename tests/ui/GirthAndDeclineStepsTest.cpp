@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The girth and decline steps, the notes and the two buttons.
 
 #include "tests/ui/FormState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree type, category and unit lists.
 
 #include "tests/support/FakePlatform.h"

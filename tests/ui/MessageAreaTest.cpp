@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes box as the message area: set, reset, and left readable on grey.
 
 #include "tests/ui/FormState.h"

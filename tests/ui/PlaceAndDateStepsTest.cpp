@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The location, grid reference and date steps.
 
 #include "tests/ui/FormState.h"

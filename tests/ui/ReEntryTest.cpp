@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Accepting an earlier field again after a finished estimate undoes the later steps, each step
 // in its own way.
 

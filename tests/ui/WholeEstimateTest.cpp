@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole estimate per unit, with the worked figures of the method.
 
 #include "tests/ui/FormState.h"
