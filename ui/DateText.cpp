@@ -8,6 +8,13 @@
 
 namespace ui {
 
+std::size_t CharacterLength(std::string_view text, std::size_t i) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
 namespace {
 
 bool IsDigit(char c) {
@@ -42,14 +49,6 @@ std::optional<int> DayOrMonthOf(std::string_view digits) {
     if (digits.empty() || digits.size() > 2)
         return std::nullopt;
     return ValueOf(digits);
-}
-
-// The length of the UTF-8 character that starts at text[i].
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-        ++n;
-    return n;
 }
 
 bool IsDelimiter(std::string_view character, std::string_view delimiters) {

@@ -4,10 +4,14 @@
 
 #include "ui/Platform.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
 namespace ui {
+
+// The length of the UTF-8 character that starts at text[i].
+std::size_t CharacterLength(std::string_view text, std::size_t i);
 
 enum class DateOrder { DayMonthYear, MonthDayYear, YearMonthDay };
 

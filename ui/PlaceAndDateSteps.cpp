@@ -2,6 +2,7 @@
 // Where and when the tree was measured: the location, the grid reference and the date. None of
 // them enters the calculation; accepting the date opens the category list.
 
+#include "ui/DateText.h"
 #include "ui/FixedValues.h"
 #include "ui/MainForm.h"
 
@@ -19,14 +20,6 @@ std::size_t CharacterCount(std::string_view text) {
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
             ++count;
     return count;
-}
-
-// The length of the UTF-8 character that starts at text[i].
-std::size_t CharacterLength(std::string_view text, std::size_t i) {
-    std::size_t n = 1;
-    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80)
-        ++n;
-    return n;
 }
 
 bool HoldsADelimiter(std::string_view text, std::string_view delimiters) {
