@@ -90,6 +90,7 @@ private:
 // The temporary output file, removed when a signal ends the run, so that an interrupted run
 // leaves nothing behind. A fixed buffer: the handler may only call async-signal-safe functions.
 char g_temporary[4096];
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void RemoveTemporaryAndEnd(int number) {
     // After the rename the name is gone and unlink does nothing.
@@ -103,7 +104,7 @@ void RemoveTemporaryOnSignals(const std::string& path) {
     if (path.size() >= sizeof g_temporary)
         return;
     std::memcpy(g_temporary, path.c_str(), path.size() + 1);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (const int s : EndingSignals)
         signal(s, RemoveTemporaryAndEnd);
 }
 
@@ -218,11 +219,21 @@ Example:
     std::optional<batch::OutputFile> outFile;
     int outFd = STDOUT_FILENO;
     if (!output.empty() && output != "-") {
+        // The ending signals wait until their handler knows the temporary file's name: one that
+        // came between the file's creation and the handler would leave the file behind.
+        sigset_t ending;
+        sigset_t before;
+        sigemptyset(&ending);
+        for (const int s : EndingSignals)
+            sigaddset(&ending, s);
+        sigprocmask(SIG_BLOCK, &ending, &before);
         outFile.emplace(output);
+        if (outFile->Ok())
+            RemoveTemporaryOnSignals(outFile->TemporaryPath());
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (!outFile->Ok())
             return Fail(outFile->Error());
         outFd = outFile->Descriptor();
-        RemoveTemporaryOnSignals(outFile->TemporaryPath());
     }
 
     Writer writer(outFd);
