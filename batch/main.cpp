@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -27,30 +26,6 @@
 namespace {
 
 constexpr const char* Program = "veltrum-batch";
-
-// Files named relative to the --data folder, opened as the window opens its own.
-class FolderFiles : public data::FileSystem {
-public:
-    explicit FolderFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {}
-    std::unique_ptr<std::istream> Open(const std::string& name) override {
-        return m_files.Open((m_folder / name).string());
-    }
-    std::string WorkingDirectory() const override {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(m_folder, error);
-        if (error)
-            return m_folder.string();
-        // "." gives "/folder/." and then "/folder/": the window names the folder without "/".
-        std::string folder = absolute.lexically_normal().string();
-        if (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
-        return folder;
-    }
-
-private:
-    std::filesystem::path m_folder;
-    data::WorkingDirectoryFiles m_files;
-};
 
 // Output gathered and written in large pieces; the first failure is kept and stops the rest.
 class Writer {
@@ -197,7 +172,7 @@ Example:
                     "or \\t; got \"" +
                     delimiterText + "\"");
 
-    FolderFiles files(dataFolder);
+    data::WorkingDirectoryFiles files(dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {

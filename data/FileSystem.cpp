@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace data {
 
@@ -103,12 +104,15 @@ RegularFile OpenRegularFile(const std::string& path) {
     return file;
 }
 
+WorkingDirectoryFiles::WorkingDirectoryFiles(std::filesystem::path folder)
+    : m_folder(std::move(folder)) {}
+
 std::unique_ptr<std::istream> WorkingDirectoryFiles::Open(const std::string& name) {
     return OpenWithReason(name).stream;
 }
 
 OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
-    const RegularFile file = OpenRegularFile(name);
+    const RegularFile file = OpenRegularFile(m_folder.empty() ? name : (m_folder / name).string());
     OpenedFile opened;
     opened.failure = file.failure;
     if (file.failure == OpenFailure::Unreadable) {
@@ -122,8 +126,18 @@ OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
 
 std::string WorkingDirectoryFiles::WorkingDirectory() const {
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string(".") : folder.string();
+    if (m_folder.empty()) {
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        return error ? std::string(".") : folder.string();
+    }
+    const std::filesystem::path absolute = std::filesystem::absolute(m_folder, error);
+    if (error)
+        return m_folder.string();
+    // "." gives "/folder/." and then "/folder/": messages name the folder without a final "/".
+    std::string folder = absolute.lexically_normal().string();
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 } // namespace data

@@ -2,6 +2,7 @@
 #pragma once
 // How the readers reach files in the working directory; tests count or fake the opens.
 
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <string>
@@ -34,13 +35,20 @@ public:
     virtual std::string WorkingDirectory() const = 0;
 };
 
-// The real working directory of the process. Only regular files are opened, and never in a way
-// that waits: a FIFO or a device in place of a file is refused, not read.
+// The real files of a folder: the working directory of the process, or the folder given. Only
+// regular files are opened, and never in a way that waits: a FIFO or a device in place of a file
+// is refused, not read.
 class WorkingDirectoryFiles : public FileSystem {
 public:
+    WorkingDirectoryFiles() = default;
+    explicit WorkingDirectoryFiles(std::filesystem::path folder);
+
     std::unique_ptr<std::istream> Open(const std::string& name) override;
     OpenedFile OpenWithReason(const std::string& name) override;
     std::string WorkingDirectory() const override;
+
+private:
+    std::filesystem::path m_folder; // empty: the working directory
 };
 
 // A regular file opened for reading: open(2) without blocking, then what was opened is checked,

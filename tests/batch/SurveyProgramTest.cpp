@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,20 @@ TEST_F(SurveyProgram, FaultyDataFileGivesTheWindowsMessageAndWritesNothing) {
     EXPECT_EQ(done.err, "Critical error in Trees.dat at " + folder.Path().string() +
                             "\nFile error in Trees.DAT in the -> Tree Type <- section.\nat line  "
                             "6  - Veltrum cannot continue.\n");
+}
+
+// A FIFO in place of the data file is refused at once, with the window's own words, rather
+// than waited on or called missing.
+TEST_F(SurveyProgram, DataFileThatIsAFifoIsNamedAsSuch) {
+    std::filesystem::remove(folder / "Trees.dat");
+    ASSERT_EQ(mkfifo((folder / "Trees.dat").c_str(), 0600), 0);
+    const Finished done = Run("tree,category,unit,girth\nOak,1,Cm,300\n");
+    EXPECT_EQ(done.status, 2);
+    EXPECT_EQ(done.out, "");
+    EXPECT_EQ(done.err, "Critical error in Trees.dat at " + folder.Path().string() +
+                            "\n\"Trees.dat\" in the folder " + folder.Path().string() +
+                            " is not a regular file.\nVeltrum reads its data only from an ordinary "
+                            "file of that name.\n");
 }
 
 TEST_F(SurveyProgram, HelpAndVersionPrintAndExit) {
