@@ -10,8 +10,6 @@ namespace batch {
 
 namespace {
 
-constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-
 // Blanks around an unquoted field are part of it: other columns pass through unchanged.
 int NoSpace(unsigned char) {
     return 0;
@@ -103,10 +101,12 @@ bool CsvReader::Feed(std::string_view bytes) {
         return false;
     if (!m_started) {
         // The mark may arrive split over several pieces from a pipe.
-        const std::size_t take = std::min(bytes.size(), ByteOrderMark.size() - m_start.size());
+        const std::size_t take =
+            std::min(bytes.size(), data::Utf8ByteOrderMark.size() - m_start.size());
         m_start.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
-        if (m_start.size() < ByteOrderMark.size() && ByteOrderMark.starts_with(m_start))
+        if (m_start.size() < data::Utf8ByteOrderMark.size() &&
+            data::Utf8ByteOrderMark.starts_with(m_start))
             return true;
         if (!StartTable())
             return false;
@@ -117,7 +117,7 @@ bool CsvReader::Feed(std::string_view bytes) {
 bool CsvReader::StartTable() {
     m_started = true;
     const std::string start = std::exchange(m_start, {});
-    return start == ByteOrderMark || FeedBytes(start);
+    return start == data::Utf8ByteOrderMark || FeedBytes(start);
 }
 
 bool CsvReader::Finish() {

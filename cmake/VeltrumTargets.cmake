@@ -30,11 +30,15 @@ endfunction()
 # A GoogleTest program and its discovery into ctest, every test named "<PREFIX>.<Suite>.<Test>".
 # Rows are named after their input (NO_PRETTY_VALUES keeps raw bytes out of the names).
 #   veltrum_add_gtest(name PREFIX p SOURCES ... LINKS ... [DEFINITIONS ...] [OFFSCREEN])
-# OFFSCREEN: a Qt program with its own main, run on Qt's offscreen platform; each test runs in
-# a process of its own, which starts a QApplication, and so does listing them.
+# OFFSCREEN: a Qt program, whose main (tests/support/QtTestMain.cpp) runs the tests inside a
+# QApplication on Qt's offscreen platform; each test runs in a process of its own, which starts
+# a QApplication, and so does listing them. Link GTest::gtest, not gtest_main.
 function(veltrum_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OFFSCREEN" "PREFIX" "SOURCES;LINKS;DEFINITIONS")
   add_executable(${name} ${arg_SOURCES})
+  if(arg_OFFSCREEN)
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
+  endif()
   veltrum_include_root(${name} tests PRIVATE)
   target_link_libraries(${name} PRIVATE ${arg_LINKS})
   if(arg_DEFINITIONS)

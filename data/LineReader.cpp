@@ -16,7 +16,6 @@ namespace {
 
 // Read from the file at a time.
 constexpr std::size_t ChunkBytes = LineEndProbeBytes;
-constexpr std::string_view Utf8Mark = "\xEF\xBB\xBF";
 
 // Length of the leading run of ASCII bytes, eight at a time: most lines are all ASCII.
 std::size_t AsciiPrefix(std::string_view text) {
@@ -138,8 +137,8 @@ void TextFile::Start() {
         m_stop = TextStop::Utf16;
         return;
     }
-    if (start.starts_with(Utf8Mark)) {
-        m_at = Utf8Mark.size();
+    if (start.starts_with(Utf8ByteOrderMark)) {
+        m_at = Utf8ByteOrderMark.size();
     }
     const std::string_view probe = start.substr(m_at, LineEndProbeBytes);
     m_crOnly =

@@ -11,6 +11,9 @@
 
 namespace data {
 
+// The byte-order mark that editors and spreadsheets put at the start of "UTF-8 with BOM" files.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // Why a text file gives no further line.
 enum class TextStop {
     Reading,

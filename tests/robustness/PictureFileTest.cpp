@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -84,12 +83,3 @@ INSTANTIATE_TEST_SUITE_P(Files, PictureFile, ::testing::ValuesIn(PictureRows),
 
 } // namespace
 } // namespace robustness
-
-int main(int argc, char* argv[]) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
