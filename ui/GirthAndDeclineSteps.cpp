@@ -12,18 +12,9 @@
 
 namespace ui {
 
-namespace {
-
-// The locale's decimal separator, in which the window shows its figures and may be typed.
-char DecimalSeparator(const WindowModel& model) {
-    return model.Services().locale ? model.Services().locale->DecimalSeparator() : '.';
-}
-
-} // namespace
-
 void MainForm::GirthStep() {
     Form1Window& f = Form();
-    const char separator = DecimalSeparator(m_model);
+    const char separator = DecimalSeparator();
     // Computed before anything is shown, so that a refusal leaves the window as it was.
     const calc::GirthEntry girth =
         calc::ReadGirthEntry(f.StemGirth.Text, Entry.SelectedUnit, Entry.CoreFigures, separator);
@@ -67,7 +58,7 @@ void MainForm::DeclineStep() {
     Form1Window& f = Form();
     const calc::DeclineEntry decline =
         calc::ReadDeclineEntry(f.DeclineYears.Text, Entry.CoreFigures, Entry.OuterFigures,
-                               CurrentYear(), DecimalSeparator(m_model));
+                               CurrentYear(), DecimalSeparator());
     if (decline.declineYears)
         Entry.DeclineYearsValue = *decline.declineYears;
     if (!decline.refusal.empty()) {

@@ -74,9 +74,7 @@ void MainForm::TestTreeCategory() {
     ErrorMessageReset();
 
     Entry.CoreFigures = *core.figures;
-    const char separator =
-        m_model.Services().locale ? m_model.Services().locale->DecimalSeparator() : '.';
-    calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, separator);
+    calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, DecimalSeparator());
     f.CoreAge.Caption = std::move(captions.CoreAge);
     f.CoreArea.Caption = std::move(captions.CoreArea);
     f.CoreRingWidth.Caption = std::move(captions.CoreRingWidth);

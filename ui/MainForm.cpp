@@ -172,6 +172,11 @@ int MainForm::CurrentYear() const {
     return clock ? clock->Today().year : 0;
 }
 
+char MainForm::DecimalSeparator() const {
+    const Locale* locale = m_model.Services().locale;
+    return locale ? locale->DecimalSeparator() : '.';
+}
+
 std::string MainForm::CurrentYearText() const {
     return calc::WholeNumberForm(CurrentYear());
 }

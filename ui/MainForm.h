@@ -61,6 +61,9 @@ private:
     WindowModel& m_model;
     HelpHook* m_help = nullptr;
 
+    // The locale's decimal separator, in which the window shows its figures and may be typed.
+    char DecimalSeparator() const;
+
     // The handlers of the entry fields and their buttons; those of the window, its size toggle,
     // menus and About box.
     void AttachEntryHandlers();
