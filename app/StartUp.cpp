@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StartUp.h"
 
+#include "calc/Estimate.h"
 #include "data/SpeciesLoader.h"
 #include "ui/FixedValues.h"
 
@@ -50,7 +51,7 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     f.TreeType.Select(s.DefaultTreeType - 1);
 
     f.UnitsOfMeasurement.Clear();
-    for (std::string_view unit : ui::UnitNames)
+    for (std::string_view unit : calc::UnitNames)
         f.UnitsOfMeasurement.AddItem(std::string(unit));
 
     f.TreeCategory.Clear();

@@ -24,6 +24,7 @@
 // Controls are named as in the model ("TreeType", "AboutVeltrum.Ok", "HelpVeltrum.Text1"); any
 // other word picks one by its number or its bytes, so that every line is some event.
 
+#include "calc/Estimate.h"
 #include "fuzz/Properties.h"
 
 #include "fuzz/PropertyText.h"
@@ -510,7 +511,8 @@ bool IsResult(const ui::Label& label) {
 // The decline years the field shows once a decline entry is accepted: the whole-number form.
 int AcceptedDecline(const std::string& text) {
     const std::optional<long long> n = ReadInteger(text);
-    if (!n || std::to_string(*n) != text || *n < ui::MinDeclineYears || *n > ui::MaxDeclineYears) {
+    if (!n || std::to_string(*n) != text || *n < calc::MinDeclineYears ||
+        *n > calc::MaxDeclineYears) {
         return -1;
     }
     return static_cast<int>(*n);

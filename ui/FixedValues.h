@@ -2,9 +2,6 @@
 #pragma once
 // The fixed values set at start-up and read by the entry steps.
 
-#include "calc/Estimate.h"
-
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -12,11 +9,8 @@ namespace ui {
 
 inline constexpr std::int16_t CompactHeight = 6750;  // twips: fields, age, buttons and notes
 inline constexpr std::int16_t ExpandedHeight = 8600; // twips: also the intermediate figures
-// The bounds and unit names that the survey program shares with the window.
-inline constexpr std::int16_t MaxGirthCm = calc::MaxGirthCm;
-inline constexpr std::int16_t MinGirthCm = calc::MinGirthCm;
-inline constexpr std::int16_t MinDeclineYears = calc::MinDeclineYears;
-inline constexpr std::int16_t MaxDeclineYears = calc::MaxDeclineYears;
+// The girth and decline bounds and the unit names are calc's (calc/Estimate.h): the survey
+// program shares them.
 inline constexpr std::int16_t MaxLocationLength = 30; // characters
 
 // Topics of "Veltrum.TXT" beyond those of the entry fields, which are 1 to 9 in the order of
@@ -30,8 +24,6 @@ inline constexpr std::int16_t DataBaseTopic = 15;
 inline constexpr std::int16_t AboutTopic = 16;
 inline constexpr std::int16_t PictureTopic = 17;
 inline constexpr std::int16_t ExpandedViewTopic = 18;
-
-inline constexpr const std::array<std::string_view, 5>& UnitNames = calc::UnitNames;
 
 inline constexpr std::string_view LineBreak = "\r\n";
 inline constexpr std::string_view ParagraphBreak = "\r\n\r\n";

@@ -95,12 +95,12 @@ void MainForm::TestTreeCategory() {
 void MainForm::TestUnitsOfMeasurement() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
-        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= UnitNames.size()) {
+        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::UnitNames.size()) {
         m_model.Beep();
         return;
     }
     Entry.SelectedUnit =
-        std::string(UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
+        std::string(calc::UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
 
     DisableField(f.DeclineYears);
     // Only greyed and closed: a message shown earlier stays readable.

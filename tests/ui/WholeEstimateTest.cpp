@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One whole estimate per unit, with the worked figures of the method.
 
+#include "calc/Estimate.h"
 #include "tests/ui/FormState.h"
 #include "ui/FixedValues.h"
 
@@ -87,7 +88,7 @@ TEST_P(WholeEstimate, ShowsTheFiguresTheAgeAndOpensTheNotes) {
     EXPECT_EQ(LookOf(f.DataBase),
               (Look{"DataBase", true, ui::ToolkitDefault, NormalText, 8.25, true}));
 
-    EXPECT_EQ(h.form.Entry.SelectedUnit, ui::UnitNames[static_cast<std::size_t>(row.unit)]);
+    EXPECT_EQ(h.form.Entry.SelectedUnit, calc::UnitNames[static_cast<std::size_t>(row.unit)]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, WholeEstimate, ::testing::ValuesIn(EstimateRows),
