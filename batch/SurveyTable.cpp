@@ -52,6 +52,14 @@ std::string Folded(std::string_view name) {
     return out;
 }
 
+// The 1-based place of a folded name among the folded names of a list.
+std::optional<std::int16_t> PlaceOf(const std::vector<std::string>& keys, const std::string& key) {
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == key)
+            return static_cast<std::int16_t>(i + 1);
+    return std::nullopt;
+}
+
 } // namespace
 
 RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear)
@@ -67,17 +75,13 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear)
 
 std::optional<std::int16_t> RowEstimator::TreeTypeOf(std::string_view name) {
     FoldInto(m_key, name);
-    for (std::size_t i = 0; i < m_treeKeys.size(); ++i)
-        if (m_treeKeys[i] == m_key)
-            return static_cast<std::int16_t>(i + 1);
-    return std::nullopt;
+    return PlaceOf(m_treeKeys, m_key);
 }
 
 std::optional<std::int16_t> RowEstimator::CategoryOf(std::string_view name) {
     FoldInto(m_key, name);
-    for (std::size_t i = 0; i < m_categoryKeys.size(); ++i)
-        if (m_categoryKeys[i] == m_key)
-            return static_cast<std::int16_t>(i + 1);
+    if (const std::optional<std::int16_t> place = PlaceOf(m_categoryKeys, m_key))
+        return place;
     // Or its number in the list, as plain digits.
     int number = 0;
     const char* end = m_key.data() + m_key.size();
@@ -127,12 +131,10 @@ bool RowEstimator::Estimate(std::string_view tree, std::string_view category, st
     out[AnnualIncrement] = core.captions.AnnualGrowth;
 
     FoldInto(m_key, unit);
-    std::string_view unitName;
-    for (std::size_t i = 0; i < calc::UnitNames.size(); ++i)
-        if (m_unitKeys[i] == m_key)
-            unitName = calc::UnitNames[i];
-    if (unitName.empty())
+    const std::optional<std::int16_t> unitPlace = PlaceOf(m_unitKeys, m_key);
+    if (!unitPlace)
         return refuse(UnknownUnit);
+    const std::string_view unitName = calc::UnitNames[static_cast<std::size_t>(*unitPlace - 1)];
 
     // A comma is read as the point: the program writes "." everywhere, and a spreadsheet of a
     // comma locale writes '300,5', which would otherwise silently read as 300.
