@@ -3,6 +3,8 @@
 // Runs the built veltrum-batch as a user would, without a shell: the arguments go to the
 // program as they are, standard input comes from a file, and both outputs are caught.
 
+#include "tests/support/TempFolder.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,25 +35,7 @@ inline void WriteWhole(const std::filesystem::path& file, const std::string& byt
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// A folder of its own for one test, removed with it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string name = (std::filesystem::temp_directory_path() / "veltrum-batch-XXXXXX");
-        m_path = mkdtemp(name.data());
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return m_path; }
-    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    std::filesystem::path m_path;
-};
+using testsupport::TempFolder;
 
 // stdinBytes are written to a file in the folder and given as standard input.
 inline Finished RunBatch(const std::vector<std::string>& args, const TempFolder& folder,

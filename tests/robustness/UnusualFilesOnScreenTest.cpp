@@ -8,6 +8,7 @@
 #include "desktop/QtPlatform.h"
 #include "tests/robustness/SpecialFiles.h"
 #include "tests/support/ModelHarness.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
@@ -36,19 +37,10 @@ struct SpecialPictureRow {
 
 class SpecialPicture : public testing::TestWithParam<SpecialPictureRow> {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "veltrum-pictures-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        // Opened by name, a FIFO would wait for a writer for ever.
-        ::alarm(60);
-    }
-    void TearDown() override {
-        ::alarm(0);
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
-    fs::path m_folder;
+    // Opened by name, a FIFO would wait for a writer for ever.
+    void SetUp() override { ::alarm(60); }
+    void TearDown() override { ::alarm(0); }
+    testsupport::TempFolder m_folder{"veltrum-pictures"};
 };
 
 TEST_P(SpecialPicture, GivesNoPicture) {
