@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch/OutputFile.h"
+#include "OutputFile.h"
 
 #include <cerrno>
 #include <cstdlib>

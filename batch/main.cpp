@@ -2,7 +2,7 @@
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
 #include "batch/CsvReader.h"
-#include "batch/OutputFile.h"
+#include "OutputFile.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"

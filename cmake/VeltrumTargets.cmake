@@ -1,30 +1,30 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How the libraries, tests and tools of Veltrum are declared. Included once by the top level.
 
-# Each folder is seen through an include root of its own that holds only that folder, and a
-# library passes its root on to what links it. An include of a library that a target does not
-# link therefore finds no file: the link graph decides what each layer can see.
-function(veltrum_include_root target folder)
-  set(scope PUBLIC)
-  if(ARGC GREATER 2)
-    set(scope ${ARGV2})
-  endif()
-  set(root "${PROJECT_BINARY_DIR}/include-roots/${folder}")
-  if(NOT IS_SYMLINK "${root}/${folder}")
-    file(MAKE_DIRECTORY "${root}")
-    file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${folder}" "${root}/${folder}" SYMBOLIC)
-  endif()
-  target_include_directories(${target} ${scope} "${root}")
-endfunction()
-
-# One static library per folder: veltrum_add_library(name FOLDER dir SOURCES ... LINKS ...).
-function(veltrum_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "FOLDER" "SOURCES;LINKS")
+# One static library per folder, named veltrum_<folder>:
+#   veltrum_add_library(folder SOURCES ... LINKS ...)
+# Its public headers are <folder>/include/<folder>/*.h, included as "<folder>/Name.h"; they are
+# seen only by what links the library, so that the link graph decides what each layer can see.
+# Private headers sit beside the sources and are included by their bare name.
+function(veltrum_add_library folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  set(name veltrum_${folder})
   add_library(${name} STATIC ${arg_SOURCES})
-  veltrum_include_root(${name} ${arg_FOLDER})
+  file(GLOB public_headers CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/include/${folder}/*.h")
+  target_sources(${name} PUBLIC FILE_SET HEADERS
+    BASE_DIRS "${CMAKE_CURRENT_SOURCE_DIR}/include"
+    FILES ${public_headers})
   if(arg_LINKS)
     target_link_libraries(${name} PUBLIC ${arg_LINKS})
   endif()
+endfunction()
+
+# Tests, fuzz targets and benchmarks include their own helpers from the source tree
+# ("tests/support/TestRows.h", "fuzz/Properties.h", "bench/model/BenchFiles.h"); the product's
+# public headers are not there, so they still see only the libraries they link.
+function(veltrum_test_includes target)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # A GoogleTest program and its discovery into ctest, every test named "<PREFIX>.<Suite>.<Test>".
@@ -39,7 +39,7 @@ function(veltrum_add_gtest name)
   if(arg_OFFSCREEN)
     target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
   endif()
-  veltrum_include_root(${name} tests PRIVATE)
+  veltrum_test_includes(${name})
   target_link_libraries(${name} PRIVATE ${arg_LINKS})
   if(arg_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
