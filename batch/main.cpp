@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
-#include "batch/CsvReader.h"
 #include "OutputFile.h"
+#include "batch/CsvReader.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
