@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The floor of the survey program's speed: a loop that reads a CSV table, splits every record
+// into its fields (quotes, doubled quotes and quoted line breaks undone), quotes each field
+// again where CSV needs it and writes the record back with thirteen fixed added fields of a
+// typical estimate's length. No arithmetic, no lookups: what is left of veltrum-batch's work
+// once the estimates cost nothing.
+//
+// usage: survey_floor INPUT.csv OUTPUT.csv
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t ReadBytes = 1 << 20;
+constexpr std::size_t FlushBytes = 1 << 20;
+// Thirteen added fields as an estimated row has them.
+constexpr std::string_view Added = ",70,0.5,3848,108.72,322,102,51,8171.276,4323.276,57,163,1863,ok";
+
+bool WriteAll(int fd, const std::string& bytes) {
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = write(fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void AppendField(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out.append(field);
+        return;
+    }
+    out.push_back('"');
+    for (const char c : field) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+// Splits the complete records at the front of bytes into out; returns the bytes used.
+std::size_t Records(std::string_view bytes, bool atEnd, std::string& out, bool& header) {
+    std::string unquoted;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // of the fields, in unquoted
+    std::size_t used = 0;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        unquoted.clear();
+        spans.clear();
+        bool complete = false;
+        std::size_t at = i;
+        for (;;) {
+            const std::size_t start = unquoted.size();
+            if (at < n && bytes[at] == '"') {
+                ++at;
+                bool closed = false;
+                while (at < n) {
+                    const char* q = static_cast<const char*>(std::memchr(bytes.data() + at, '"', n - at));
+                    if (!q)
+                        break;
+                    const std::size_t qi = static_cast<std::size_t>(q - bytes.data());
+                    unquoted.append(bytes.substr(at, qi - at));
+                    if (qi + 1 < n && bytes[qi + 1] == '"') {
+                        unquoted.push_back('"');
+                        at = qi + 2;
+                        continue;
+                    }
+                    if (qi + 1 == n && !atEnd)
+                        break;
+                    at = qi + 1;
+                    closed = true;
+                    break;
+                }
+                if (!closed)
+                    break;
+            }
+            std::size_t end = at;
+            while (end < n && bytes[end] != ',' && bytes[end] != '\n')
+                ++end;
+            if (end == n && !atEnd)
+                break;
+            unquoted.append(bytes.substr(at, end - at));
+            spans.emplace_back(start, unquoted.size() - start);
+            if (end == n || bytes[end] == '\n') {
+                at = end + 1;
+                complete = true;
+                break;
+            }
+            at = end + 1;
+        }
+        if (!complete)
+            break;
+        for (std::size_t f = 0; f < spans.size(); ++f) {
+            std::string_view field(unquoted.data() + spans[f].first, spans[f].second);
+            if (f + 1 == spans.size() && !field.empty() && field.back() == '\r')
+                field.remove_suffix(1);
+            if (f > 0)
+                out.push_back(',');
+            AppendField(out, field);
+        }
+        out.append(header ? std::string_view(",core_age,ring_width,core_area,annual_increment,"
+                                             "girth_shown,diameter,radius,total_area,"
+                                             "basal_minus_core,outer_age,age,planted,status")
+                          : Added);
+        header = false;
+        out.push_back('\n');
+        i = at;
+        used = at;
+    }
+    return used > n ? n : used;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: survey_floor INPUT.csv OUTPUT.csv\n");
+        return 2;
+    }
+    const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
+    const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) {
+        std::perror("survey_floor");
+        return 2;
+    }
+    std::string pending;
+    std::string written;
+    written.reserve(FlushBytes + ReadBytes * 2);
+    std::vector<char> chunk(ReadBytes);
+    bool header = true;
+    for (;;) {
+        const ssize_t got = read(in, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            std::perror("survey_floor");
+            return 2;
+        }
+        pending.append(chunk.data(), static_cast<std::size_t>(got));
+        const std::size_t used = Records(pending, got == 0, written, header);
+        pending.erase(0, used);
+        if (written.size() >= FlushBytes || got == 0) {
+            if (!WriteAll(out, written)) {
+                std::perror("survey_floor");
+                return 2;
+            }
+            written.clear();
+        }
+        if (got == 0)
+            break;
+    }
+    if (fsync(out) != 0 || close(out) != 0) {
+        std::perror("survey_floor");
+        return 2;
+    }
+    close(in);
+    return 0;
+}
