@@ -2,10 +2,13 @@
 #include "calc/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <system_error>
 
 namespace calc {
@@ -41,24 +44,119 @@ constexpr BinaryFormat DoubleFormat{53, -1074, 770};
 // Far beyond any double's decimal exponent, yet small enough that sums of it cannot overflow.
 constexpr long long ExponentCap = 1'000'000'000;
 
-// A value rounded to its significant digits, d1.d2d3... x 10^exponent; digits has no trailing
-// zeros and is empty for zero.
+// A value rounded to its significant digits, d1.d2d3... x 10^exponent; the first count digits
+// are in use, with no trailing zeros, and count is 0 for zero.
 struct RoundedDecimal {
     bool negative = false;
-    std::string digits;
+    char digits[24] = {};
+    int count = 0;
     int exponent = 0;
 };
 
+// Significant digits come in a uint64_t (at most 15 are asked for), and the digits of the whole
+// number that a binary value scales to in an unsigned 128-bit one.
+__extension__ typedef unsigned __int128 Wide;
+
+constexpr int MaxPowerOfFive = 54; // 5^54 < 2^126
+constexpr int MaxPowerOfTen = 38;  // 10^38 < 2^128
+
+constexpr Wide PowerOf(unsigned base, int n) {
+    Wide p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= base;
+    return p;
+}
+
+template <unsigned Base, int Count> constexpr std::array<Wide, Count + 1> PowersOf() {
+    std::array<Wide, Count + 1> powers{};
+    for (int i = 0; i <= Count; ++i)
+        powers[static_cast<std::size_t>(i)] = PowerOf(Base, i);
+    return powers;
+}
+
+constexpr auto PowersOfFive = PowersOf<5, MaxPowerOfFive>();
+constexpr auto PowersOfTen = PowersOf<10, MaxPowerOfTen>();
+
+// The number of decimal digits of n, which is not 0.
+int DecimalDigits(Wide n) {
+    // log10(2) ~ 1233/4096: a first guess from the bit length, then one correction.
+    const int bits = n >> 64 ? 128 - std::countl_zero(static_cast<std::uint64_t>(n >> 64))
+                             : 64 - std::countl_zero(static_cast<std::uint64_t>(n));
+    int digits = (bits * 1233 >> 12) + 1;
+    if (n < PowersOfTen[static_cast<std::size_t>(digits - 1)])
+        --digits;
+    return digits;
+}
+
+// q, of at most 19 digits, as its digits without trailing zeros.
+void SetDigits(RoundedDecimal& out, std::uint64_t q) {
+    while (q % 10 == 0)
+        q /= 10;
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, q).ptr;
+    out.count = static_cast<int>(end - text);
+    std::memcpy(out.digits, text, static_cast<std::size_t>(out.count));
+}
+
+// The magnitude as a whole number N x 10^-scale, exactly: a binary value m x 2^e is m x 2^e
+// itself for e >= 0 and (m x 5^-e) x 10^e below. Empty where N does not fit 128 bits.
+bool ScaledExactly(double magnitude, Wide& n, int& scale) {
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52);
+    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+    int e = -1074;
+    if (biased != 0) {
+        m |= std::uint64_t{1} << 52;
+        e = biased - 1075;
+    }
+    const int zeros = std::countr_zero(m);
+    m >>= zeros;
+    e += zeros;
+    const int mBits = 64 - std::countl_zero(m);
+    if (e >= 0) {
+        if (mBits + e > 127)
+            return false;
+        n = static_cast<Wide>(m) << e;
+        scale = 0;
+        return true;
+    }
+    if (-e > MaxPowerOfFive)
+        return false;
+    const Wide five = PowersOfFive[static_cast<std::size_t>(-e)];
+    if (static_cast<Wide>(m) > ~Wide{0} / five)
+        return false;
+    n = static_cast<Wide>(m) * five;
+    scale = -e;
+    return true;
+}
+
+// The rounding of N x 10^-scale to significantDigits, an exact half away from zero.
+void RoundScaled(Wide n, int scale, int significantDigits, RoundedDecimal& out) {
+    const int digits = DecimalDigits(n);
+    out.exponent = digits - 1 - scale;
+    if (digits <= significantDigits) {
+        SetDigits(out, static_cast<std::uint64_t>(n));
+        return;
+    }
+    const Wide divisor = PowersOfTen[static_cast<std::size_t>(digits - significantDigits)];
+    Wide q = n / divisor;
+    const Wide rest = n - q * divisor;
+    // rest is at least half of the divisor: away from zero (the divisor is even).
+    if (rest >= divisor / 2)
+        ++q;
+    if (q == PowersOfTen[static_cast<std::size_t>(significantDigits)]) {
+        q /= 10;
+        ++out.exponent;
+    }
+    SetDigits(out, static_cast<std::uint64_t>(q));
+}
+
 // The exact decimal expansion of a finite binary value, rounded to significantDigits with an
 // exact half going away from zero. printf and to_chars round halves to even, so they are only
-// asked for enough digits to hold the binary value exactly.
-RoundedDecimal RoundToSignificant(double value, int significantDigits, const BinaryFormat& format) {
-    RoundedDecimal out;
-    out.negative = std::signbit(value);
-    if (value == 0) {
-        return out;
-    }
-    const double magnitude = std::fabs(value);
+// asked for enough digits to hold the binary value exactly. This serves the values whose
+// expansion is too long for RoundScaled and the shortest form.
+void RoundExpansion(double magnitude, int significantDigits, const BinaryFormat& format,
+                    RoundedDecimal& out) {
     int binaryExponent = 0; // magnitude = f x 2^binaryExponent with 0.5 <= f < 1
     const double fraction = std::frexp(magnitude, &binaryExponent);
     // 2^-n has exactly n decimals, and the integer part below 2^k at most k log10(2) + 1 digits.
@@ -73,51 +171,86 @@ RoundedDecimal RoundToSignificant(double value, int significantDigits, const Bin
     char buffer[DoubleFormat.maxExactDigits + 16];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
                                          std::chars_format::scientific, exactDigits);
-    if (ec != std::errc{}) {
-        return out;
-    }
+    if (ec != std::errc{})
+        return;
     // buffer holds d.ddd...e[+-]xx
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
-    if (!expText.empty() && expText.front() == '+') {
+    if (!expText.empty() && expText.front() == '+')
         expText.remove_prefix(1);
-    }
     std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
 
-    std::string digits;
-    digits.reserve(static_cast<std::size_t>(significantDigits) + 1);
-    for (std::size_t i = 0;
-         i < e && digits.size() < static_cast<std::size_t>(significantDigits) + 1; ++i) {
-        if (IsDigit(text[i])) {
-            digits.push_back(text[i]);
-        }
+    // The first significantDigits + 1 digits, the last only to round by.
+    std::uint64_t q = 0;
+    int taken = 0;
+    int next = 0;
+    for (std::size_t i = 0; i < e && taken <= significantDigits; ++i) {
+        if (!IsDigit(text[i]))
+            continue;
+        if (taken == significantDigits)
+            next = text[i] - '0';
+        else
+            q = q * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        ++taken;
     }
-    if (digits.size() > static_cast<std::size_t>(significantDigits)) {
-        // Any digit from 5 up means at least half of the last kept place: away from zero.
-        const bool up = digits.back() >= '5';
-        digits.pop_back();
-        if (up) {
-            std::size_t i = digits.size();
-            while (i > 0 && digits[i - 1] == '9') {
-                digits[i - 1] = '0';
-                --i;
-            }
-            if (i == 0) {
-                digits.insert(digits.begin(), '1');
-                digits.pop_back();
-                ++exponent;
-            } else {
-                ++digits[i - 1];
-            }
-        }
+    for (int i = std::min(taken, significantDigits); i < significantDigits; ++i)
+        q *= 10;
+    // Any digit from 5 up means at least half of the last kept place: away from zero.
+    if (next >= 5 && ++q == static_cast<std::uint64_t>(
+                                PowersOfTen[static_cast<std::size_t>(significantDigits)])) {
+        q /= 10;
+        ++exponent;
     }
-    while (!digits.empty() && digits.back() == '0') {
-        digits.pop_back();
-    }
-    out.digits = std::move(digits);
     out.exponent = exponent;
+    SetDigits(out, q);
+}
+
+// A normal double whose shortest round-trip form has at most 15 digits is that form rounded to
+// 15 digits: every decimal of 15 digits comes back from the double nearest to it, and no value
+// so close to one lies halfway between two others.
+bool RoundShortest(double magnitude, RoundedDecimal& out) {
+    if (magnitude < std::numeric_limits<double>::min())
+        return false;
+    char buffer[32];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    if (ec != std::errc{})
+        return false;
+    std::uint64_t q = 0;
+    int count = 0;
+    const char* at = buffer;
+    for (; at < end && *at != 'e'; ++at) {
+        if (IsDigit(*at)) {
+            q = q * 10 + static_cast<std::uint64_t>(*at - '0');
+            ++count;
+        }
+    }
+    if (count > 15 || at == end)
+        return false;
+    ++at;
+    if (*at == '+')
+        ++at;
+    int exponent = 0;
+    std::from_chars(at, end, exponent);
+    out.exponent = exponent;
+    SetDigits(out, q);
+    return true;
+}
+
+RoundedDecimal RoundToSignificant(double value, int significantDigits, const BinaryFormat& format) {
+    RoundedDecimal out;
+    out.negative = std::signbit(value);
+    if (value == 0)
+        return out;
+    const double magnitude = std::fabs(value);
+    Wide n = 0;
+    int scale = 0;
+    if (ScaledExactly(magnitude, n, scale))
+        RoundScaled(n, scale, significantDigits, out);
+    else if (significantDigits != 15 || !RoundShortest(magnitude, out))
+        RoundExpansion(magnitude, significantDigits, format, out);
     return out;
 }
 
@@ -143,60 +276,62 @@ std::string SpecialForm(double value, bool blankBeforeValue) {
 }
 
 std::string WriteForm(double value, const FormStyle& style) {
-    if (!std::isfinite(value)) {
+    if (!std::isfinite(value))
         return SpecialForm(value, style.blankBeforeValue);
-    }
     const RoundedDecimal d = RoundToSignificant(value, style.significantDigits, style.binary);
-    std::string out;
-    if (d.digits.empty()) {
+    if (d.count == 0) {
         // Zero, and -0 as well, which is not shown as negative.
         return style.blankBeforeValue ? " 0" : "0";
     }
-    if (d.negative) {
-        out.push_back('-');
-    } else if (style.blankBeforeValue) {
-        out.push_back(' ');
-    }
-    const int digitCount = static_cast<int>(d.digits.size());
+    // Sign, at most 15 digits, the point, and either up to 15 zeros or an exponent.
+    char text[48];
+    char* out = text;
+    if (d.negative)
+        *out++ = '-';
+    else if (style.blankBeforeValue)
+        *out++ = ' ';
+    const auto put = [&out](const char* from, int n) {
+        std::memcpy(out, from, static_cast<std::size_t>(n));
+        out += n;
+    };
+    const auto zeros = [&out](int n) {
+        std::memset(out, '0', static_cast<std::size_t>(n));
+        out += n;
+    };
+    const int digitCount = d.count;
     const bool tooManyIntegerDigits = d.exponent >= style.significantDigits;
     const bool tooManyDecimals =
         d.exponent < 0 && (-d.exponent - 1 + digitCount) > style.significantDigits;
     if (tooManyIntegerDigits || tooManyDecimals) {
-        out.push_back(d.digits.front());
+        *out++ = d.digits[0];
         if (digitCount > 1) {
-            out.push_back(style.decimalSeparator);
-            out.append(d.digits, 1);
+            *out++ = style.decimalSeparator;
+            put(d.digits + 1, digitCount - 1);
         }
-        out.push_back('E');
-        out.push_back(d.exponent < 0 ? '-' : '+');
+        *out++ = 'E';
+        *out++ = d.exponent < 0 ? '-' : '+';
         const int magnitude = d.exponent < 0 ? -d.exponent : d.exponent;
-        if (magnitude < 10) {
-            out.push_back('0');
-        }
-        char expDigits[8];
-        const auto res = std::to_chars(expDigits, expDigits + sizeof expDigits, magnitude);
-        out.append(expDigits, res.ptr);
-        return out;
-    }
-    if (d.exponent < 0) {
-        if (style.zeroBeforePoint) {
-            out.push_back('0');
-        }
-        out.push_back(style.decimalSeparator);
-        out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-        out.append(d.digits);
-        return out;
-    }
-    const int integerDigits = d.exponent + 1;
-    if (digitCount <= integerDigits) {
-        out.append(d.digits);
-        out.append(static_cast<std::size_t>(integerDigits - digitCount), '0');
+        if (magnitude < 10)
+            *out++ = '0';
+        out = std::to_chars(out, text + sizeof text, magnitude).ptr;
+    } else if (d.exponent < 0) {
+        if (style.zeroBeforePoint)
+            *out++ = '0';
+        *out++ = style.decimalSeparator;
+        zeros(-d.exponent - 1);
+        put(d.digits, digitCount);
     } else {
-        out.append(d.digits, 0, static_cast<std::size_t>(integerDigits));
-        out.push_back(style.decimalSeparator);
-        out.append(d.digits, static_cast<std::size_t>(integerDigits));
+        const int integerDigits = d.exponent + 1;
+        if (digitCount <= integerDigits) {
+            put(d.digits, digitCount);
+            zeros(integerDigits - digitCount);
+        } else {
+            put(d.digits, integerDigits);
+            *out++ = style.decimalSeparator;
+            put(d.digits + integerDigits, digitCount - integerDigits);
+        }
     }
-    return out;
+    return std::string(text, out);
 }
 
 } // namespace

@@ -22,7 +22,8 @@ namespace {
 constexpr std::size_t ReadBytes = 1 << 20;
 constexpr std::size_t FlushBytes = 1 << 20;
 // Thirteen added fields as an estimated row has them.
-constexpr std::string_view Added = ",70,0.5,3848,108.72,322,102,51,8171.276,4323.276,57,163,1863,ok";
+constexpr std::string_view Added =
+    ",70,0.5,3848,108.72,322,102,51,8171.276,4323.276,57,163,1863,ok";
 
 bool WriteAll(int fd, const std::string& bytes) {
     const char* at = bytes.data();
@@ -71,7 +72,8 @@ std::size_t Records(std::string_view bytes, bool atEnd, std::string& out, bool& 
                 ++at;
                 bool closed = false;
                 while (at < n) {
-                    const char* q = static_cast<const char*>(std::memchr(bytes.data() + at, '"', n - at));
+                    const char* q =
+                        static_cast<const char*>(std::memchr(bytes.data() + at, '"', n - at));
                     if (!q)
                         break;
                     const std::size_t qi = static_cast<std::size_t>(q - bytes.data());
