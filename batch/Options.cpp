@@ -13,12 +13,14 @@ namespace batch {
 
 namespace {
 
-// Digits only: the integer reading would also take a sign, "0x7e6" or "0b1".
+// Digits only, and decimal: the integer reading would also take a sign, "0x7e6" or "0b1", and
+// read "0042" as octal. Leading zeros are dropped here so that it reads 42.
 const CLI::Validator PlainYear(
-    [](const std::string& text) -> std::string {
+    [](std::string& text) -> std::string {
         if (text.empty() ||
             !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return "a year is written in plain digits, from 1 to 9999; got \"" + text + "\"";
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
         return {};
     },
     "YEAR", "PlainYear");
@@ -105,7 +107,7 @@ void DeclareOptions(CLI::App& app, Options& options) {
     app.add_option("--year", options.year,
                    "The current year for the planting year, from 1 to 9999 (default: this year), "
                    "so that a run can be repeated")
-        ->check(PlainYear)
+        ->transform(PlainYear)
         ->check(CLI::Range(1, 9999));
     app.add_flag("--decimal-comma", options.decimalComma,
                  "Write the figures with \",\" as the decimal point, as spreadsheets of comma "
