@@ -114,6 +114,12 @@ bool CsvReader::Feed(std::string_view bytes) {
     return FeedBytes(bytes);
 }
 
+void CsvReader::ContinueTable(long long line) {
+    m_started = true;
+    m_line = line;
+    m_record.line = line;
+}
+
 bool CsvReader::StartTable() {
     m_started = true;
     const std::string start = std::exchange(m_start, {});

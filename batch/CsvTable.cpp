@@ -3,18 +3,30 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace batch {
 
 CsvSource::CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter)
-    : m_fd(fd), m_ownsDescriptor(ownsDescriptor), m_name(std::move(name)),
-      m_reader(delimiter, [this](const CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {}
+    : m_fd(fd), m_ownsDescriptor(ownsDescriptor), m_name(std::move(name)), m_delimiter(delimiter),
+      m_reader(delimiter, [this](const CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {
+    struct stat file {};
+    if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
+        m_size = file.st_size;
+}
+
+double CsvSource::DoneFraction() const {
+    if (m_size <= 0)
+        return -1;
+    return std::min(1.0, static_cast<double>(m_bytesRead) / static_cast<double>(m_size));
+}
 
 CsvSource::~CsvSource() {
     if (m_ownsDescriptor && m_fd >= 0)
@@ -47,10 +59,13 @@ void CsvSource::Fill() {
             m_ended = true;
             if (!m_reader.Finish())
                 m_fault = m_name + ": " + m_reader.Fault();
-        } else if (!m_reader.Feed(std::string_view(m_chunk.data(), static_cast<std::size_t>(n)))) {
-            // The records before the fault are still given.
-            m_ended = true;
-            m_fault = m_name + ": " + m_reader.Fault();
+        } else {
+            m_bytesRead += n;
+            if (!m_reader.Feed(std::string_view(m_chunk.data(), static_cast<std::size_t>(n)))) {
+                // The records before the fault are still given.
+                m_ended = true;
+                m_fault = m_name + ": " + m_reader.Fault();
+            }
         }
     }
 }
@@ -95,17 +110,20 @@ void AppendCsvField(std::string& out, std::string_view field, char delimiter) {
     out.resize(at + written);
 }
 
-CsvSink::CsvSink(OutputFile& out, char delimiter) : m_out(out), m_delimiter(delimiter) {}
+CsvSink::CsvSink(OutputFile& out, char delimiter)
+    : m_file(&out), m_buffer(out.Buffer()), m_delimiter(delimiter) {}
+
+CsvSink::CsvSink(std::string& buffer, char delimiter) : m_buffer(buffer), m_delimiter(delimiter) {}
 
 void CsvSink::AppendField(const FieldValue& value) {
     if (value.Kind() != FieldKind::Number) {
-        AppendCsvField(m_out.Buffer(), value.Text(), m_delimiter);
+        AppendCsvField(m_buffer, value.Text(), m_delimiter);
         return;
     }
     char text[64];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value.Number());
     AppendCsvField(
-        m_out.Buffer(),
+        m_buffer,
         std::string_view(text, ec == std::errc{} ? static_cast<std::size_t>(end - text) : 0),
         m_delimiter);
 }
@@ -114,7 +132,7 @@ void CsvSink::Start(const RowSource& source,
                     const std::array<std::string_view, calc::AddedColumnCount>& added) {
     const std::vector<std::string>& names = source.FieldNames();
     m_width = names.size();
-    std::string& out = m_out.Buffer();
+    std::string& out = m_buffer;
     bool first = true;
     auto next = [&] {
         if (!first)
@@ -130,11 +148,11 @@ void CsvSink::Start(const RowSource& source,
         AppendCsvField(out, name, m_delimiter);
     }
     out.push_back('\n');
-    m_out.Written();
+    Written();
 }
 
 void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
-    std::string& out = m_out.Buffer();
+    std::string& out = m_buffer;
     const std::size_t count = source.FieldCount();
     bool first = true;
     auto next = [&] {
@@ -156,7 +174,7 @@ void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
         AppendField(source.Field(i));
     }
     out.push_back('\n');
-    m_out.Written();
+    Written();
 }
 
 } // namespace batch

@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <thread>
 
 namespace batch {
 
@@ -112,8 +114,31 @@ void DeclareOptions(CLI::App& app, Options& options) {
     app.add_flag("--decimal-comma", options.decimalComma,
                  "Write the figures with \",\" as the decimal point, as spreadsheets of comma "
                  "locales read them (with --delimiter ';', say)");
+    app.add_option("-j,--jobs", options.jobs,
+                   "Estimate the rows on this many threads at once (default: one a core); the "
+                   "output is the same whatever the number. A table from a pipe is read on one")
+        ->check(CLI::Range(1u, 4096u));
+    app.add_flag("--progress{line}", options.progressForm,
+                 "Show progress on standard error even when it is not a terminal; "
+                 "--progress=machine writes one line per update for programs instead")
+        ->check(CLI::IsMember({"line", "machine"}))
+        ->each([&options](const std::string& form) {
+            options.progress =
+                form == "machine" ? Options::Progress::Machine : Options::Progress::Line;
+        });
+    app.add_flag_function(
+           "-q,--quiet", [&options](std::int64_t) { options.progress = Options::Progress::None; },
+           "Show no progress, not even on a terminal")
+        ->excludes("--progress");
     app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRUM_VERSION);
     app.footer(Footer());
+}
+
+unsigned Options::Jobs() const {
+    if (jobs > 0)
+        return jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
 }
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options,

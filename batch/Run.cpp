@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Run.h"
 
+#include "ParallelRows.h"
+#include "ProgressReport.h"
+#include "batch/CsvTable.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
@@ -9,6 +12,8 @@
 #include <ctime>
 #include <string>
 #include <variant>
+
+#include <unistd.h>
 
 namespace batch {
 
@@ -46,27 +51,46 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);
 
-    RowEstimator estimator(species, options.year ? *options.year : CurrentYear(),
-                           options.DecimalSeparator());
+    const int year = options.year ? *options.year : CurrentYear();
+    RowEstimator estimator(species, year, options.DecimalSeparator());
     ColumnsByName mapping;
     SurveyTable table(estimator, mapping, sink);
+    ProgressReport progress(options.progress, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
     const bool started = source.Start();
+    ParallelOutcome parallel;
     if (started) {
         table.TakeHeader(source);
-        while (sink.Ok() && source.Next())
-            table.TakeRow(source);
+        // A CSV file is estimated in pieces on several threads; anything else row by row.
+        auto* csvSource = dynamic_cast<CsvSource*>(&source);
+        auto* csvSink = dynamic_cast<CsvSink*>(&sink);
+        if (csvSource && csvSink && options.Jobs() > 1)
+            parallel = EstimateInParallel(options, species, year, *csvSource, *csvSink, progress);
+        if (!parallel.ran) {
+            while (sink.Ok() && source.Next()) {
+                table.TakeRow(source);
+                progress.Update(table.Rows(), source.DoneFraction());
+            }
+        }
     }
     // The rows before a fault are written, as they would have been from a longer table.
     const bool written = sink.Flush();
-    if (!source.Fault().empty())
-        return Fail(err, source.Fault());
+    const std::string& fault = parallel.ran ? parallel.fault : source.Fault();
+    const long long rows = table.Rows() + parallel.rows;
+    const long long refused = table.RefusedRows() + parallel.refused;
+    if (!fault.empty() || !written || !started)
+        progress.Abandon();
+    if (!fault.empty())
+        return Fail(err, fault);
     if (!written)
         return Fail(err, sink.Fault());
     if (!started)
         return Fail(err,
                     source.Name() + " is empty: a table needs a header row naming its columns");
-    if (!sink.Commit())
+    if (!sink.Commit()) {
+        progress.Abandon();
         return Fail(err, sink.Fault());
+    }
+    progress.Finish(rows, refused);
 
     if (!table.MissingColumns().empty()) {
         std::string names;
@@ -76,7 +100,7 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
             << ": every row is refused\n";
         return 1;
     }
-    return table.RefusedRows() > 0 ? 1 : 0;
+    return refused > 0 ? 1 : 0;
 }
 
 } // namespace batch

@@ -45,6 +45,12 @@ public:
     // Why the table is malformed, with its line number; empty while it is not.
     const std::string& Fault() const { return m_fault; }
 
+    // For a piece of a table that starts at a record boundary after its start: no byte-order
+    // mark is looked for, and lines are counted from line. Before the first Feed.
+    void ContinueTable(long long line);
+    // The line being read: one more than the line ends fed so far, counted from the first line.
+    long long CurrentLine() const { return m_line; }
+
 private:
     static void OnField(void* bytes, std::size_t size, void* self);
     static void OnRecordEnd(int terminator, void* self);

@@ -33,6 +33,11 @@ public:
         return FieldValue::OfText(Current().Field(index));
     }
     long long Line() const override { return Current().line; }
+    double DoneFraction() const override;
+
+    // The table's descriptor and delimiter, for a run that reads a file in pieces by offset.
+    int Descriptor() const { return m_fd; }
+    char Delimiter() const { return m_delimiter; }
 
 private:
     const CsvRecord& Current() const { return m_ready[m_next - 1]; }
@@ -43,6 +48,9 @@ private:
     int m_fd;
     bool m_ownsDescriptor;
     std::string m_name;
+    char m_delimiter;
+    long long m_size = -1; // of a file; -1 for a stream
+    long long m_bytesRead = 0;
     CsvReader m_reader;
     std::vector<CsvRecord> m_ready; // the records of the last piece read, the first m_count
     std::size_t m_count = 0;
@@ -60,21 +68,35 @@ void AppendCsvField(std::string& out, std::string_view field, char delimiter);
 class CsvSink : public RowSink {
 public:
     CsvSink(OutputFile& out, char delimiter);
+    // The rows appended to buffer, for a piece of a table estimated apart from the rest; the
+    // buffer is never full and never fails.
+    CsvSink(std::string& buffer, char delimiter);
 
     void Start(const RowSource& source,
                const std::array<std::string_view, calc::AddedColumnCount>& added) override;
     // A short row is padded so that the added columns stay under their names; the fields of a
     // long one beyond the header's follow the status, so that none is lost.
     void Write(const RowSource& source, const RowEstimate& estimate) override;
-    bool Ok() const override { return m_out.Ok(); }
-    bool Flush() override { return m_out.Flush(); }
-    bool Commit() override { return m_out.Commit(); }
-    const std::string& Fault() const override { return m_out.Error(); }
+    bool Ok() const override { return !m_file || m_file->Ok(); }
+    bool Flush() override { return !m_file || m_file->Flush(); }
+    bool Commit() override { return !m_file || m_file->Commit(); }
+    // Rows already written as CSV elsewhere, each with its line end.
+    void WriteWritten(std::string_view rows) {
+        m_buffer.append(rows);
+        Written();
+    }
+    const std::string& Fault() const override { return m_file ? m_file->Error() : m_noFault; }
 
 private:
     void AppendField(const FieldValue& value);
+    void Written() {
+        if (m_file)
+            m_file->Written();
+    }
 
-    OutputFile& m_out;
+    OutputFile* m_file = nullptr;
+    std::string& m_buffer;
+    std::string m_noFault;
     char m_delimiter;
     std::size_t m_width = 0;
     std::string m_number;

@@ -3,6 +3,7 @@
 // The survey program's command line: the options, declared once with their checks, and parsed
 // before any file is opened.
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,7 +26,20 @@ struct Options {
     // The figures written with a decimal comma, as spreadsheets of comma locales read them.
     bool decimalComma = false;
 
+    // The threads that estimate rows at once; 0 for one a core. With one, or when the table
+    // comes from a pipe, the table is read as a stream; otherwise it is split into pieces of
+    // about splitBytes, estimated apart and written in order, the same bytes as from one.
+    unsigned jobs = 0;
+    std::size_t splitBytes = 256 * 1024;
+    // Progress on standard error: the line on a terminal, lines for programs, or none.
+    // Automatic: the line where standard error is a terminal and the run takes over a second.
+    enum class Progress { Automatic, Line, Machine, None };
+    Progress progress = Progress::Automatic;
+    std::string progressForm; // as given to --progress: "line" or "machine"
+
     char DecimalSeparator() const { return decimalComma ? ',' : '.'; }
+    // jobs, with 0 as the machine's cores.
+    unsigned Jobs() const;
 };
 
 // The options declared on app, each with its check, parsed into options.

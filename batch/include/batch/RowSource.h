@@ -55,6 +55,10 @@ public:
     virtual std::size_t FieldCount() const = 0;
     virtual FieldValue Field(std::size_t index) const = 0;
     virtual long long Line() const = 0;
+
+    // The share of the source read so far, from 0 to 1, for progress; negative where the size
+    // is not known (a pipe).
+    virtual double DoneFraction() const { return -1; }
 };
 
 } // namespace batch

@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ParallelRows.h"
+
+#include "batch/CsvReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace batch {
+
+namespace {
+
+// The header is looked for in at most this many bytes; a longer one is read as a stream.
+constexpr long long MaxHeaderBytes = 4 * 1024 * 1024;
+constexpr std::size_t ScanBytes = 64 * 1024;
+
+// Reads [at, at + size) of fd into out, fewer bytes only at the end of the file; false on an
+// error (errno says which).
+bool ReadAt(int fd, long long at, std::size_t size, std::string& out) {
+    out.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, out.data() + got, size - got,
+                                static_cast<off_t>(at) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+
+// The current record of a piece's reader as a row source.
+class RecordRow : public RowSource {
+public:
+    explicit RecordRow(const std::string& name) : m_name(name) {}
+    void Set(const CsvRecord& record) { m_record = &record; }
+    const std::string& Name() const override { return m_name; }
+    bool Start() override { return false; }
+    const std::vector<std::string>& FieldNames() const override { return m_names; }
+    bool Next() override { return false; }
+    const std::string& Fault() const override { return m_fault; }
+    std::size_t FieldCount() const override { return m_record->count; }
+    FieldValue Field(std::size_t index) const override {
+        return FieldValue::OfText(m_record->Field(index));
+    }
+    long long Line() const override { return m_record->line; }
+
+private:
+    const std::string& m_name;
+    const CsvRecord* m_record = nullptr;
+    std::vector<std::string> m_names;
+    std::string m_fault;
+};
+
+// The first record boundary after from: the offset after the first line feed at or after from
+// with an even number of quotes before it, counted from a point where the count was even and
+// with oddBefore telling the parity from there up to from. size if there is none.
+long long BoundaryAfter(int fd, long long from, bool oddBefore, long long size, std::string& buffer,
+                        bool& readFailed) {
+    bool odd = oddBefore;
+    for (long long at = from; at < size;) {
+        if (!ReadAt(fd, at, ScanBytes, buffer)) {
+            readFailed = true;
+            return size;
+        }
+        if (buffer.empty())
+            break;
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            const char c = buffer[i];
+            if (c == '"')
+                odd = !odd;
+            else if (c == '\n' && !odd)
+                return at + static_cast<long long>(i) + 1;
+        }
+        at += static_cast<long long>(buffer.size());
+    }
+    return size;
+}
+
+std::size_t QuotesIn(std::string_view bytes) {
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '"'));
+}
+
+struct Piece {
+    bool ready = false;
+    std::string out;
+    long long rows = 0;
+    long long refused = 0;
+    long long lines = 0;
+    long long start = 0; // the piece's bytes
+    long long end = 0;
+    bool fault = false;
+    bool readFailed = false;
+    int readError = 0;
+};
+
+class Engine {
+public:
+    Engine(const Options& options, const data::SpeciesData& species, int year,
+           const CsvSource& source, long long dataStart, long long size)
+        : m_options(options), m_species(species), m_year(year), m_source(source),
+          m_fd(source.Descriptor()), m_delimiter(source.Delimiter()), m_dataStart(dataStart),
+          m_size(size),
+          m_blockBytes(static_cast<long long>(std::max<std::size_t>(options.splitBytes, 1))),
+          m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
+          m_window(2 * static_cast<long long>(options.Jobs())),
+          m_quotes(static_cast<std::size_t>(m_blocks), -1),
+          m_pieces(static_cast<std::size_t>(m_blocks)) {}
+
+    long long Blocks() const { return m_blocks; }
+
+    void Work() {
+        RowEstimator estimator(m_species, m_year, m_options.DecimalSeparator());
+        ColumnsByName mapping;
+        std::string out;
+        CsvSink sink(out, m_delimiter);
+        SurveyTable table(estimator, mapping, sink);
+        table.TakeHeader(m_source);
+        RecordRow row(m_source.Name());
+        std::string block;
+        std::string scan;
+        std::string bytes;
+        for (;;) {
+            long long i = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_next >= m_blocks || m_next < m_written + m_window;
+                });
+                if (m_stop || m_next >= m_blocks)
+                    return;
+                i = m_next++;
+            }
+            Piece piece;
+            const long long blockStart = m_dataStart + i * m_blockBytes;
+            const long long blockEnd = std::min(blockStart + m_blockBytes, m_size);
+            const bool readOk =
+                ReadAt(m_fd, blockStart, static_cast<std::size_t>(blockEnd - blockStart), block);
+            const int readError = readOk ? 0 : errno;
+            const bool whole =
+                readOk && static_cast<long long>(block.size()) == blockEnd - blockStart;
+            const long long quotes = whole ? static_cast<long long>(QuotesIn(block)) : 0;
+            bool oddBefore = false;
+            {
+                std::unique_lock lock(m_mutex);
+                m_quotes[static_cast<std::size_t>(i)] = quotes;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_stop || CountedBefore(i); });
+                if (m_stop)
+                    return;
+                oddBefore = m_prefixOdd[static_cast<std::size_t>(i)];
+            }
+            if (!whole) {
+                // An error, or a file that became shorter while it was read.
+                piece.readFailed = true;
+                piece.readError = readOk ? EIO : readError;
+            } else {
+                // The piece: from the first boundary at or after the block's start to the first
+                // at or after the next block's, each found by the byte before it.
+                bool failed = false;
+                piece.start = i == 0 ? m_dataStart
+                                     : BoundaryAfter(m_fd, blockStart - 1,
+                                                     oddBefore != (PreviousByteIsQuote(blockStart)),
+                                                     m_size, scan, failed);
+                const bool lastBlock = i + 1 == m_blocks;
+                const bool oddAtLast = (oddBefore != ((quotes - (block.back() == '"')) % 2 != 0));
+                piece.end =
+                    lastBlock ? m_size
+                              : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size, scan, failed);
+                piece.start = std::min(piece.start, piece.end);
+                if (failed || !ReadAt(m_fd, piece.start,
+                                      static_cast<std::size_t>(piece.end - piece.start), bytes)) {
+                    piece.readFailed = true;
+                    piece.readError = errno;
+                } else {
+                    out.clear();
+                    const long long rowsBefore = table.Rows();
+                    const long long refusedBefore = table.RefusedRows();
+                    CsvReader reader(m_delimiter, [&](const CsvRecord& record) {
+                        row.Set(record);
+                        table.TakeRow(row);
+                    });
+                    reader.ContinueTable(1);
+                    piece.fault = !reader.Feed(bytes) || !reader.Finish();
+                    piece.lines = reader.CurrentLine() - 1;
+                    piece.rows = table.Rows() - rowsBefore;
+                    piece.refused = table.RefusedRows() - refusedBefore;
+                    piece.out.swap(out);
+                }
+            }
+            std::unique_lock lock(m_mutex);
+            piece.ready = true;
+            m_pieces[static_cast<std::size_t>(i)] = std::move(piece);
+            m_changed.notify_all();
+        }
+    }
+
+    // The pieces in order, into sink; the outcome of the whole.
+    ParallelOutcome Write(CsvSink& sink, ProgressReport& progress) {
+        ParallelOutcome outcome;
+        outcome.ran = true;
+        long long line = m_firstLine;
+        for (long long i = 0; i < m_blocks; ++i) {
+            Piece piece;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_pieces[static_cast<std::size_t>(i)].ready; });
+                piece = std::move(m_pieces[static_cast<std::size_t>(i)]);
+                m_pieces[static_cast<std::size_t>(i)] = Piece{};
+                m_written = i + 1;
+                m_changed.notify_all();
+            }
+            if (piece.readFailed) {
+                outcome.fault =
+                    "cannot read " + m_source.Name() + ": " + std::strerror(piece.readError);
+                break;
+            }
+            sink.WriteWritten(piece.out);
+            outcome.rows += piece.rows;
+            outcome.refused += piece.refused;
+            if (piece.fault) {
+                outcome.fault = m_source.Name() + ": " + FaultOf(piece, line);
+                break;
+            }
+            line += piece.lines;
+            progress.UpdateNow(outcome.rows,
+                               static_cast<double>(piece.end) / static_cast<double>(m_size));
+            if (!sink.Ok())
+                break;
+        }
+        Stop();
+        return outcome;
+    }
+
+    void Stop() {
+        std::unique_lock lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+
+    void SetFirstLine(long long line) { m_firstLine = line; }
+
+private:
+    // Under the lock: whether the quotes of every block before i are counted; if so, the
+    // parity before each is known.
+    bool CountedBefore(long long i) {
+        while (static_cast<long long>(m_prefixOdd.size()) <= i) {
+            const std::size_t j = m_prefixOdd.size();
+            if (j == 0) {
+                m_prefixOdd.push_back(false);
+                continue;
+            }
+            if (m_quotes[j - 1] < 0)
+                return false;
+            m_prefixOdd.push_back(m_prefixOdd[j - 1] != (m_quotes[j - 1] % 2 != 0));
+        }
+        return true;
+    }
+
+    bool PreviousByteIsQuote(long long at) {
+        std::string one;
+        return ReadAt(m_fd, at - 1, 1, one) && one == "\"";
+    }
+
+    // The fault of a piece in the words of one reader that read the table to it: the piece is
+    // read again with its lines counted from where it starts in the table.
+    std::string FaultOf(const Piece& piece, long long line) const {
+        std::string bytes;
+        if (!ReadAt(m_fd, piece.start, static_cast<std::size_t>(piece.end - piece.start), bytes))
+            return std::strerror(errno);
+        CsvReader reader(m_delimiter, [](const CsvRecord&) {});
+        reader.ContinueTable(line);
+        if (reader.Feed(bytes))
+            reader.Finish();
+        return reader.Fault();
+    }
+
+    const Options& m_options;
+    const data::SpeciesData& m_species;
+    int m_year;
+    const CsvSource& m_source;
+    int m_fd;
+    char m_delimiter;
+    long long m_dataStart;
+    long long m_size;
+    long long m_blockBytes;
+    long long m_blocks;
+    long long m_window;
+    long long m_firstLine = 1;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    long long m_next = 0;
+    long long m_written = 0;
+    std::vector<long long> m_quotes; // of each block, -1 until counted
+    std::vector<bool> m_prefixOdd;   // whether the quotes before each block are odd
+    std::vector<Piece> m_pieces;
+};
+
+// Where the header record ends: the first boundary after which a reader from the table's start
+// has read exactly one record, the header, without a fault; and the line after it.
+std::optional<std::pair<long long, long long>> HeaderEnd(int fd, char delimiter, long long size,
+                                                         const std::vector<std::string>& names) {
+    std::size_t records = 0;
+    bool sameNames = false;
+    CsvReader reader(delimiter, [&](const CsvRecord& record) {
+        ++records;
+        sameNames = record.count == names.size() &&
+                    std::equal(names.begin(), names.end(), record.fields.begin());
+    });
+    std::string bytes;
+    bool odd = false;
+    long long at = 0;
+    long long fed = 0;
+    while (at < std::min(size, MaxHeaderBytes)) {
+        if (!ReadAt(fd, at, ScanBytes, bytes) || bytes.empty())
+            return std::nullopt;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '"') {
+                odd = !odd;
+                continue;
+            }
+            if (c != '\n' || odd)
+                continue;
+            const long long end = at + static_cast<long long>(i) + 1;
+            std::string line;
+            if (!ReadAt(fd, fed, static_cast<std::size_t>(end - fed), line) || !reader.Feed(line))
+                return std::nullopt;
+            fed = end;
+            if (records > 1 || (records == 1 && !sameNames))
+                return std::nullopt;
+            if (records == 1)
+                return std::make_pair(end, reader.CurrentLine());
+        }
+        at += static_cast<long long>(bytes.size());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ParallelOutcome EstimateInParallel(const Options& options, const data::SpeciesData& species,
+                                   int currentYear, const CsvSource& source, CsvSink& sink,
+                                   ProgressReport& progress) {
+    const unsigned jobs = options.Jobs();
+    struct stat file {};
+    if (jobs < 2 || fstat(source.Descriptor(), &file) != 0 || !S_ISREG(file.st_mode))
+        return {};
+    const long long size = file.st_size;
+    const auto header =
+        HeaderEnd(source.Descriptor(), source.Delimiter(), size, source.FieldNames());
+    if (!header || size - header->first <= 2 * static_cast<long long>(options.splitBytes))
+        return {};
+
+    Engine engine(options, species, currentYear, source, header->first, size);
+    engine.SetFirstLine(header->second);
+    const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, engine.Blocks()));
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i)
+        threads.emplace_back([&engine] { engine.Work(); });
+    ParallelOutcome outcome = engine.Write(sink, progress);
+    for (std::thread& t : threads)
+        t.join();
+    return outcome;
+}
+
+} // namespace batch
