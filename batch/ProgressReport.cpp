@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProgressReport.h"
+#include "batch/ProgressReport.h"
 
 #include "batch/Run.h"
 

@@ -2,7 +2,7 @@
 #include "batch/Run.h"
 
 #include "ParallelRows.h"
-#include "ProgressReport.h"
+#include "batch/ProgressReport.h"
 #include "batch/CsvTable.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"

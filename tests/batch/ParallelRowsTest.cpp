@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A CSV table estimated in pieces on several threads gives the bytes, the messages and the exit
+// status of one thread: on generated tables of a few megabytes, on quoted fields whose line
+// breaks and quotes fall across the points where the table is split, and on tables that turn
+// out malformed after many good rows.
+
+#include "batch/CsvTable.h"
+#include "batch/Options.h"
+#include "batch/Run.h"
+#include "tests/support/SampleTreesDat.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRows.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace batchtest {
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class PiecesAgree : public testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(folder / "Trees.dat", std::ios::binary) << testsupport::SampleTreesDat();
+        options.dataFolder = folder.Path().string();
+        options.year = 2026;
+    }
+
+    Outcome RunOn(const std::string& table, unsigned jobs, std::size_t splitBytes) {
+        const auto path = folder / "survey.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
+        batch::Options run = options;
+        run.jobs = jobs;
+        run.splitBytes = splitBytes;
+        run.progress = batch::Options::Progress::None;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        batch::CsvSource source(fd, true, "survey.csv", ',');
+        Outcome outcome;
+        batch::CsvSink sink(outcome.out, ',');
+        std::ostringstream err;
+        outcome.status = batch::Run(run, source, sink, err);
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    // The table through jobs threads and pieces of splitBytes, against one thread.
+    void ExpectSameAsOneThread(const std::string& table, unsigned jobs, std::size_t splitBytes) {
+        const Outcome one = RunOn(table, 1, splitBytes);
+        const Outcome many = RunOn(table, jobs, splitBytes);
+        EXPECT_EQ(many.status, one.status) << many.err;
+        EXPECT_EQ(many.err, one.err);
+        ASSERT_EQ(many.out.size(), one.out.size());
+        EXPECT_TRUE(many.out == one.out)
+            << "first difference at byte "
+            << std::mismatch(many.out.begin(), many.out.end(), one.out.begin()).first -
+                   many.out.begin();
+    }
+
+    testsupport::TempFolder folder;
+    batch::Options options;
+};
+
+// Rows of every unit, estimated and refused, some with quoted categories and decimal commas.
+std::string GeneratedTable(int rows, const std::string& notes = "a note") {
+    static const char* const shapes[] = {
+        "Oak,Champion tree potential,Cm,%d,0",
+        "Oak,2,Feet,%f.%i,%y",
+        "Beech,Inside woodland,Meters,%m,",
+        "Plane,churchyard,In,%d,5",
+        "Beech,3,MM,%d0,%y",
+        "Plane,\"Good site, open grown, sheltered\",cm,\"%d,5\",\"12,5\"",
+        "Oak,Churchyard,Cm,%d,0",
+        "Oak,1,Cm,15,0",
+        "Beech,1,Cm,%d,600",
+        "Ash,1,Cm,%d,0",
+        "Plane,1,Yards,%d,0",
+        " beech ,2,in,%d,%y",
+    };
+    std::string table = "id,tree,category,unit,girth,decline,notes\r\n";
+    for (int i = 0; i < rows; ++i) {
+        std::string row = shapes[i % std::size(shapes)];
+        const auto put = [&row](const std::string& mark, const std::string& value) {
+            for (std::size_t at = row.find(mark); at != std::string::npos; at = row.find(mark))
+                row.replace(at, mark.size(), value);
+        };
+        put("%d", std::to_string(100 + i * 37 % 2800));
+        put("%f", std::to_string(4 + i % 80));
+        put("%i", std::to_string(i % 12));
+        put("%y", std::to_string(i % 40));
+        put("%m", std::to_string(1 + i % 28) + "." + std::to_string(i % 100));
+        table += std::to_string(i) + "," + row + "," + notes + "\n";
+    }
+    return table;
+}
+
+TEST_F(PiecesAgree, OnGeneratedTablesOfAFewMegabytes) {
+    const std::string table = GeneratedTable(80'000);
+    ASSERT_GT(table.size(), 3'000'000u);
+    ExpectSameAsOneThread(table, 4, 256 * 1024);
+    ExpectSameAsOneThread(table, 7, 100'003);
+}
+
+// Split points every few dozen bytes fall inside quoted fields that hold line feeds, CR LF,
+// doubled quotes and delimiters; each is found by the quotes before it, not guessed.
+class QuotedAcrossSplits : public PiecesAgree, public testing::WithParamInterface<std::size_t> {};
+
+TEST_P(QuotedAcrossSplits, GiveTheBytesOfOneThread) {
+    std::string table = GeneratedTable(400, "\"line one\nline \"\"two\"\",\r\nline three\"");
+    // Rows whose quoted note is longer than a piece, and an empty line.
+    table += "9001,Oak,1,Cm,300,0,\"" + std::string(300, 'x') + "\n\"\"" + std::string(200, ',') +
+             "\"\n\n9002,Oak,1,Cm,300,0,\"\"\"\"\n9003,Oak,1,Cm,300,0,end";
+    ExpectSameAsOneThread(table, 5, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(SplitBytes, QuotedAcrossSplits,
+                         testing::Values(std::size_t{3}, std::size_t{7}, std::size_t{41},
+                                         std::size_t{64}, std::size_t{250}, std::size_t{4096}));
+
+// A fault after many good rows: the rows before it are written, and the message names the same
+// line, whichever piece it falls in.
+using testsupport::PrintTo;
+
+struct FaultRow {
+    const char* name;
+    std::string tail;
+};
+
+class FaultAfterGoodRows : public PiecesAgree, public testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaultAfterGoodRows, IsToldAsOneThreadTellsIt) {
+    const std::string table =
+        GeneratedTable(3000, "\"two\nlines\"") + GetParam().tail + GeneratedTable(500).substr(44);
+    const Outcome one = RunOn(table, 1, 999);
+    EXPECT_EQ(one.status, 2);
+    EXPECT_NE(one.err.find(" at line "), std::string::npos) << one.err;
+    ExpectSameAsOneThread(table, 6, 999);
+    ExpectSameAsOneThread(table, 3, 10'000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultAfterGoodRows,
+    testing::Values(FaultRow{"StrayQuote", "1,Oak,1,Cm,3\"00,0,x\n"},
+                    FaultRow{"TextAfterClosingQuote", "1,Oak,1,Cm,\"300\"x,0,x\n"},
+                    FaultRow{"QuoteNeverClosed", "1,Oak,1,Cm,300,0,\"open\n"}),
+    [](const testing::TestParamInfo<FaultRow>& row) { return row.param.name; });
+
+// A table from a pipe is read as a stream: the same bytes, whatever --jobs says.
+TEST_F(PiecesAgree, APipeIsReadAsAStream) {
+    const std::string table = GeneratedTable(2000);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+        std::size_t at = 0;
+        while (at < table.size()) {
+            const ssize_t n = write(ends[1], table.data() + at, table.size() - at);
+            if (n <= 0)
+                break;
+            at += static_cast<std::size_t>(n);
+        }
+        close(ends[1]);
+    });
+    batch::Options run = options;
+    run.jobs = 4;
+    run.splitBytes = 512;
+    run.progress = batch::Options::Progress::None;
+    batch::CsvSource source(ends[0], true, "standard input", ',');
+    Outcome piped;
+    batch::CsvSink sink(piped.out, ',');
+    std::ostringstream err;
+    piped.status = batch::Run(run, source, sink, err);
+    writer.join();
+    const Outcome file = RunOn(table, 1, 512);
+    EXPECT_EQ(piped.status, file.status);
+    EXPECT_TRUE(piped.out == file.out);
+}
+
+} // namespace
+} // namespace batchtest
