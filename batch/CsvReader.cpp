@@ -4,6 +4,8 @@
 #include "data/LineReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace batch {
@@ -13,6 +15,20 @@ namespace {
 // Blanks around an unquoted field are part of it: other columns pass through unchanged.
 int NoSpace(unsigned char) {
     return 0;
+}
+
+// Eight bytes at a time: no byte with its high bit set.
+bool IsAscii(std::string_view bytes) {
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+    }
+    for (; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return (high & 0x8080808080808080ull) == 0;
 }
 
 } // namespace
@@ -42,7 +58,11 @@ void CsvReader::OnField(void* bytes, std::size_t size, void* self) {
     if (r.count == r.fields.size())
         r.fields.emplace_back();
     const std::string_view field(static_cast<const char*>(bytes), bytes ? size : 0);
-    data::AssignAsUtf8(r.fields[r.count], field);
+    // Most fields are plain ASCII, which is valid UTF-8 as it is.
+    if (IsAscii(field))
+        r.fields[r.count].assign(field);
+    else
+        data::AssignAsUtf8(r.fields[r.count], field);
     ++r.count;
 }
 

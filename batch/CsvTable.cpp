@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 
@@ -16,7 +17,7 @@ namespace batch {
 
 CsvSource::CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter)
     : m_fd(fd), m_ownsDescriptor(ownsDescriptor), m_name(std::move(name)), m_delimiter(delimiter),
-      m_reader(delimiter, [this](const CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {
+      m_reader(delimiter, [this](CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {
     struct stat file {};
     if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
         m_size = file.st_size;
@@ -33,14 +34,15 @@ CsvSource::~CsvSource() {
         close(m_fd);
 }
 
-void CsvSource::Take(const CsvRecord& record) {
+void CsvSource::Take(CsvRecord& record) {
     if (m_count == m_ready.size())
         m_ready.emplace_back();
     CsvRecord& ready = m_ready[m_count++];
     if (ready.fields.size() < record.count)
         ready.fields.resize(record.count);
+    // Swapped, not copied: the reader gives the swapped-in strings their next contents.
     for (std::size_t i = 0; i < record.count; ++i)
-        ready.fields[i].assign(record.fields[i]);
+        ready.fields[i].swap(record.fields[i]);
     ready.count = record.count;
     ready.line = record.line;
 }
@@ -91,13 +93,41 @@ bool CsvSource::Start() {
     return true;
 }
 
+namespace {
+
+// Whether a field holds a quote, a line end or the delimiter: eight bytes at a time, each
+// compared with the four by the zero-byte test of its difference.
+bool NeedsQuotes(std::string_view field, char delimiter) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ull;
+    constexpr std::uint64_t Highs = 0x8080808080808080ull;
+    const auto repeated = [](char c) { return Ones * static_cast<unsigned char>(c); };
+    const std::uint64_t quote = repeated('"');
+    const std::uint64_t cr = repeated('\r');
+    const std::uint64_t lf = repeated('\n');
+    const std::uint64_t delim = repeated(delimiter);
+    const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+        const std::uint64_t x = word ^ pattern;
+        return (x - Ones) & ~x & Highs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= field.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, field.data() + i, 8);
+        if (holds(word, quote) | holds(word, cr) | holds(word, lf) | holds(word, delim))
+            return true;
+    }
+    for (; i < field.size(); ++i) {
+        const char c = field[i];
+        if (c == '"' || c == '\r' || c == '\n' || c == delimiter)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void AppendCsvField(std::string& out, std::string_view field, char delimiter) {
-    bool quote = false;
-    for (const char c : field)
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
+    const bool quote = NeedsQuotes(field, delimiter);
     if (!quote) {
         out.append(field);
         return;

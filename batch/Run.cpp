@@ -2,8 +2,8 @@
 #include "batch/Run.h"
 
 #include "ParallelRows.h"
-#include "batch/ProgressReport.h"
 #include "batch/CsvTable.h"
+#include "batch/ProgressReport.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"

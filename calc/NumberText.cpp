@@ -417,6 +417,21 @@ std::optional<double> ReadNumber(std::string_view text) {
     if (leadingExponent < -400) {
         return 0.0;
     }
+    // Up to 15 digits are a whole number below 2^53, and 10^22 is the largest power of ten a
+    // double holds exactly: then one multiplication or division, rounded once, is the nearest
+    // double to the decimal, which from_chars would give.
+    if (digits.size() <= 15 && scale >= -22 && scale <= 22) {
+        std::uint64_t whole = 0;
+        for (const char c : digits)
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+        static constexpr double PowersOfTenDouble[] = {
+            1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double n = static_cast<double>(whole);
+        const double value =
+            scale >= 0 ? n * PowersOfTenDouble[scale] : n / PowersOfTenDouble[-scale];
+        return negative ? -value : value;
+    }
     digits.push_back('e');
     char scaleText[24];
     const auto scaleEnd = std::to_chars(scaleText, scaleText + sizeof scaleText, scale).ptr;
@@ -444,7 +459,8 @@ std::optional<std::int16_t> RoundTo16(double value) {
     }
     double whole = std::floor(value);
     const double fraction = value - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) {
+    // whole is a whole number of 16 bits and a little more: its parity is that of its integer.
+    if (fraction > 0.5 || (fraction == 0.5 && (static_cast<long long>(whole) & 1) != 0)) {
         whole += 1.0;
     }
     if (whole < -32768.0 || whole > 32767.0) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -118,6 +119,33 @@ TEST(NumberFormsAgree, OnExactHalvesAndLongExpansions) {
                             std::pow(10.0, static_cast<double>(random() % 40) - 20);
         agree.Double(near);
         agree.Double(std::nextafter(near, 0.0));
+    }
+}
+
+// Plain decimal texts read as from_chars reads them, the nearest double, whatever the number
+// of digits and the exponent: short ones are computed directly, long ones are not.
+TEST(NumberReadingAgrees, WithFromCharsOnRandomDecimals) {
+    std::mt19937_64 random(3);
+    int faults = 0;
+    for (int i = 0; i < 300'000 && faults < 10; ++i) {
+        std::string text = random() % 2 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 19);
+        const int point = static_cast<int>(random() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 3 == 0)
+            text += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<double> read = calc::ReadNumber(text);
+        // A text of zeros reads as 0 whatever its sign: == does not tell -0 from 0.
+        if (!read || *read != expected) {
+            ++faults;
+            ADD_FAILURE() << text << ": " << (read ? *read : -1.0) << ", from_chars " << expected;
+        }
     }
 }
 

@@ -25,7 +25,8 @@ struct CsvRecord {
     std::string_view Field(std::size_t i) const { return fields[i]; }
 };
 
-using RecordHandler = std::function<void(const CsvRecord&)>;
+// The record may be changed, its fields taken by swapping: the reader assigns each anew.
+using RecordHandler = std::function<void(CsvRecord&)>;
 
 class CsvReader {
 public:

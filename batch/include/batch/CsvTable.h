@@ -41,7 +41,7 @@ public:
 
 private:
     const CsvRecord& Current() const { return m_ready[m_next - 1]; }
-    void Take(const CsvRecord& record);
+    void Take(CsvRecord& record);
     // Reads until a record is ready or the table ends.
     void Fill();
 
