@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StartUp.h"
 
-#include "calc/Estimate.h"
+#include "calc/Unit.h"
 #include "data/SpeciesLoader.h"
 #include "ui/FixedValues.h"
 
@@ -51,8 +51,8 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     f.TreeType.Select(s.DefaultTreeType - 1);
 
     f.UnitsOfMeasurement.Clear();
-    for (std::string_view unit : calc::UnitNames)
-        f.UnitsOfMeasurement.AddItem(std::string(unit));
+    for (const calc::UnitRow& unit : calc::Units)
+        f.UnitsOfMeasurement.AddItem(std::string(unit.name));
 
     f.TreeCategory.Clear();
     for (const std::string& name : s.CategoryNames)

@@ -23,10 +23,10 @@ double ReadOrInfinite(std::string_view text) {
 
 // Whether a girth the arithmetic could not convert lies below zero; feet and inches are read
 // apart, as the conversion reads them.
-bool NegativeGirth(std::string_view text, std::string_view unit) {
+bool NegativeGirth(std::string_view text, Unit unit) {
     double n = 0;
     const std::size_t point = text.find('.');
-    if (unit == "Feet" && point != std::string_view::npos)
+    if (unit == Unit::Feet && point != std::string_view::npos)
         n = ReadOrInfinite(text.substr(0, point)) * 12 + ReadOrInfinite(text.substr(point + 1));
     else
         n = ReadOrInfinite(text);
@@ -68,7 +68,7 @@ CoreCaptions CaptionsOf(const CoreFigures& core, char decimalSeparator) {
             ShortRealForm(core.AnnualIncrement, decimalSeparator)};
 }
 
-GirthEntry ReadGirthEntry(std::string_view typed, std::string_view unit, const CoreFigures& core,
+GirthEntry ReadGirthEntry(std::string_view typed, Unit unit, const CoreFigures& core,
                           char decimalSeparator) {
     const std::string text = AsTypedNumber(typed, decimalSeparator);
     GirthEntry entry;

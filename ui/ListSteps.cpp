@@ -95,12 +95,11 @@ void MainForm::TestTreeCategory() {
 void MainForm::TestUnitsOfMeasurement() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
-        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::UnitNames.size()) {
+        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::Units.size()) {
         m_model.Beep();
         return;
     }
-    Entry.SelectedUnit =
-        std::string(calc::UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
+    Entry.SelectedUnit = calc::Units[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)].unit;
 
     DisableField(f.DeclineYears);
     // Only greyed and closed: a message shown earlier stays readable.

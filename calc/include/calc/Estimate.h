@@ -20,8 +20,6 @@ inline constexpr std::int16_t MaxGirthCm = 3000;
 inline constexpr std::int16_t MinDeclineYears = 0;
 inline constexpr std::int16_t MaxDeclineYears = 500;
 
-inline constexpr std::array<std::string_view, 5> UnitNames = {"Feet", "In", "Cm", "MM", "Meters"};
-
 inline constexpr std::string_view TooSmall = "Too small !";
 inline constexpr std::string_view TooLarge = "Too large !";
 inline constexpr std::string_view NoDataMessage =
@@ -58,7 +56,7 @@ struct GirthEntry {
     std::string shown;            // the entry normalised, as the field re-displays it
     OuterFigures outer;
 };
-GirthEntry ReadGirthEntry(std::string_view text, std::string_view unit, const CoreFigures& core,
+GirthEntry ReadGirthEntry(std::string_view text, Unit unit, const CoreFigures& core,
                           char decimalSeparator);
 
 struct OuterCaptions {
