@@ -37,7 +37,8 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     auto loaded = data::LoadSpeciesData(
         files, reader, [&form](const std::string& setting) { form.ApplyDisplaySetting(setting); });
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
-        model.MessageBox(data::DataFileErrorTitle, fault->Message, ui::MessageIcon::Critical);
+        model.MessageBox(data::DataFileErrorTitle, data::DataFileErrorText(*fault, ui::LineBreak),
+                         ui::MessageIcon::Critical);
         model.Close(f);
         model.EndProgram();
         return false;

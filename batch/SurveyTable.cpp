@@ -140,8 +140,8 @@ bool RowEstimator::Estimate(std::string_view tree, std::string_view category, st
     // comma locale writes '300,5', which would otherwise silently read as 300.
     const calc::GirthEntry girth =
         calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
-    if (!girth.refusal.empty())
-        return refuse(girth.refusal);
+    if (girth.refusal != calc::EntryRefusal::None)
+        return refuse(calc::FieldText(girth.refusal));
     out[GirthShown] = girth.shown;
     calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, Point);
     out[Diameter] = std::move(outer.StemDiameter);
@@ -152,8 +152,9 @@ bool RowEstimator::Estimate(std::string_view tree, std::string_view category, st
 
     const calc::DeclineEntry decline =
         calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
-    if (!decline.refusal.empty())
-        return refuse(std::string(decline.refusal) + " " + decline.limit);
+    if (decline.refusal != calc::EntryRefusal::None)
+        return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
+                      calc::DeclineLimitText(decline.refusal));
     out[Age] = calc::WholeNumberForm(decline.age);
     out[Planted] = calc::WholeNumberForm(decline.planted);
     out[Status].assign(Accepted);

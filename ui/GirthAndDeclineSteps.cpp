@@ -20,10 +20,10 @@ void MainForm::GirthStep() {
         calc::ReadGirthEntry(f.StemGirth.Text, Entry.SelectedUnit, Entry.CoreFigures, separator);
     if (girth.girthCm)
         Entry.GirthCm = *girth.girthCm;
-    if (!girth.refusal.empty()) {
+    if (girth.refusal != calc::EntryRefusal::None) {
         // The message area is not used for the girth.
         m_model.Beep();
-        f.StemGirth.Text = std::string(girth.refusal);
+        f.StemGirth.Text = std::string(calc::FieldText(girth.refusal));
         f.StemGirth.BackColor = ErrorBack;
         return;
     }
@@ -61,13 +61,13 @@ void MainForm::DeclineStep() {
                                CurrentYear(), DecimalSeparator());
     if (decline.declineYears)
         Entry.DeclineYearsValue = *decline.declineYears;
-    if (!decline.refusal.empty()) {
+    if (decline.refusal != calc::EntryRefusal::None) {
         // Three beeps in all, ErrorMessageSet sounding the third: the refusal always sounded so.
         m_model.Beep();
-        f.DeclineYears.Text = std::string(decline.refusal);
+        f.DeclineYears.Text = std::string(calc::FieldText(decline.refusal));
         f.DeclineYears.BackColor = ErrorBack;
         m_model.Beep();
-        PendingMessage = decline.limit;
+        PendingMessage = calc::DeclineLimitText(decline.refusal);
         ErrorMessageSet();
         return;
     }
