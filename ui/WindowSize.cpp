@@ -1,21 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The size toggle, the menus, the About box and the end of the program.
 
+#include "calc/TextCase.h"
 #include "ui/FixedValues.h"
 #include "ui/MainForm.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace ui {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // The two sizes of the main window: expanded shows the intermediate figures where the compact
 // view has the logo. The button offers the other size.
@@ -63,7 +55,7 @@ void MainForm::PageSizeClick() {
 }
 
 void MainForm::ApplyDisplaySetting(const std::string& setting) {
-    const std::string s = Lower(setting);
+    const std::string s = calc::FoldedCase(setting);
     if (s == "more")
         SetView(*this, Expanded);
     else if (s == "less")
