@@ -22,7 +22,9 @@ int main(int argc, char* argv[]) {
     // Before the application object: --help and --version need no display.
     if (const std::optional<int> status = desktop::FollowCommandLine(argc, argv))
         return *status;
+    std::optional<desktop::NoDisplayExit> noDisplayExit(std::in_place);
     QApplication application(argc, argv);
+    noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
 

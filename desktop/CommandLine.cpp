@@ -4,8 +4,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -55,7 +57,40 @@ QString EnterFolder(const QString& folder) {
     return {};
 }
 
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt says it can open no window system in one fatal message, then aborts: that message alone is
+// answered here; every other one goes where it would have gone.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QString where =
+            display.isEmpty()
+                ? QStringLiteral("DISPLAY is not set")
+                : QStringLiteral("DISPLAY is %1").arg(QString::fromLocal8Bit(display));
+        Write(stderr,
+              QStringLiteral(
+                  "veltrum: no display could be opened (%1).\n"
+                  "Veltrum shows windows: start it in a desktop session, or give it a display of "
+                  "its own with \"xvfb-run veltrum\",\n"
+                  "or run it with no windows shown with \"QT_QPA_PLATFORM=offscreen veltrum\".\n")
+                  .arg(where));
+        // Nothing is open yet that needs closing; the exit handlers of a half-built Qt are
+        // not run.
+        std::_Exit(UsageError);
+    }
+    g_previousHandler(type, context, text);
+}
+
 } // namespace
+
+NoDisplayExit::NoDisplayExit() {
+    g_previousHandler = qInstallMessageHandler(OnQtMessage);
+}
+
+NoDisplayExit::~NoDisplayExit() {
+    qInstallMessageHandler(g_previousHandler);
+}
 
 CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;

@@ -27,4 +27,15 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments);
 // working directory. The exit status when the program ends here.
 std::optional<int> FollowCommandLine(int argc, char* argv[]);
 
+// While it lives, a window system that cannot be opened ends the program with status 2 and a
+// word on standard error on how to run it, instead of Qt's abort (and a core dump). It is made
+// just before the application object and ends once that exists.
+class NoDisplayExit {
+public:
+    NoDisplayExit();
+    ~NoDisplayExit();
+    NoDisplayExit(const NoDisplayExit&) = delete;
+    NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+};
+
 } // namespace desktop
