@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -31,6 +32,47 @@ void DeclareOptions(QCommandLineParser& parser) {
     parser.addOption({QStringLiteral("data"),
                       QStringLiteral("Read the files from <folder>, as if started there."),
                       QStringLiteral("folder")});
+}
+
+// Why a word of one dash and several letters (as Qt's own -platform, -display, -style or
+// -reverse are written) is refused, naming it as typed; empty for one the parser may read, a
+// run of the short options ("-hv"). Qt's options are not taken: the same command line always
+// opens the same window, and each has its environment variable for a user who needs it.
+QString SingleDashWordError(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& word = arguments.at(i);
+        if (word == QLatin1String("--"))
+            break;
+        if (word == QLatin1String("--data")) {
+            ++i; // its folder may start with a dash
+            continue;
+        }
+        const bool platform = word == QLatin1String("--platform");
+        if (!platform && (word.size() <= 2 || !word.startsWith(QLatin1Char('-')) ||
+                          word.startsWith(QLatin1String("--"))))
+            continue;
+        const QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
+        if (!platform && !name.contains(QRegularExpression(QStringLiteral("[^hv]"))))
+            continue;
+        QString error = QStringLiteral("Unknown option '%1'.").arg(word);
+        if (name == QLatin1String("platform")) {
+            error += QStringLiteral(" Qt's platform is chosen with the QT_QPA_PLATFORM "
+                                    "environment variable, as in "
+                                    "\"QT_QPA_PLATFORM=offscreen veltrum\".");
+        } else if (name == QLatin1String("display")) {
+            error += QStringLiteral(" The X display is chosen with the DISPLAY environment "
+                                    "variable, as in \"DISPLAY=:1 veltrum\".");
+        } else if (name == QLatin1String("data") || name == QLatin1String("help") ||
+                   name == QLatin1String("version")) {
+            error += QStringLiteral(" Long options start with two dashes: '--%1'.").arg(name);
+        } else {
+            error += QStringLiteral(" Veltrum takes none of Qt's own options; Qt reads its "
+                                    "settings from environment variables such as "
+                                    "QT_QPA_PLATFORM.");
+        }
+        return error;
+    }
+    return {};
 }
 
 void Write(std::FILE* stream, const QString& text) {
@@ -96,7 +138,10 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     DeclareOptions(parser);
     CommandLineRequest request;
-    if (!parser.parse(arguments)) {
+    if (const QString error = SingleDashWordError(arguments); !error.isEmpty()) {
+        request.action = CommandLineRequest::Action::Refuse;
+        request.error = error;
+    } else if (!parser.parse(arguments)) {
         request.action = CommandLineRequest::Action::Refuse;
         request.error = parser.errorText();
     } else if (parser.isSet(QStringLiteral("help"))) {

@@ -49,6 +49,13 @@ foreach(wrong --bogus -x Trees.dat --data)
   endif()
 endforeach()
 
+# Qt's own options, as typed, where a user who knows Qt tries them.
+run(-platform offscreen)
+if(NOT status STREQUAL "2" OR NOT err MATCHES "^veltrum: Unknown option '-platform'\\. "
+   OR NOT err MATCHES "QT_QPA_PLATFORM=offscreen veltrum")
+  fail("-platform should be refused by name, pointing to QT_QPA_PLATFORM:\n${said}")
+endif()
+
 run(--data "${WORK_DIR}/nowhere")
 if(NOT status STREQUAL "2" OR NOT err STREQUAL "veltrum: the folder \"${WORK_DIR}/nowhere\" does not exist\n")
   fail("a missing data folder should end with 2 and say so:\n${said}")

@@ -69,6 +69,49 @@ const CommandLineRow CommandLineRows[] = {
      std::nullopt,
      "Unknown option 'bogus'."},
     {"Argument", {"Trees.dat"}, Action::Refuse, std::nullopt, "Unexpected argument 'Trees.dat'."},
+    // Words of one dash are named as typed, with the way to reach what was meant.
+    {"QtPlatformOption",
+     {"-platform", "offscreen"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-platform'. Qt's platform is chosen with the QT_QPA_PLATFORM environment "
+     "variable, as in \"QT_QPA_PLATFORM=offscreen veltrum\"."},
+    {"QtPlatformOptionWithTwoDashes",
+     {"--platform", "offscreen"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '--platform'. Qt's platform is chosen with the QT_QPA_PLATFORM environment "
+     "variable, as in \"QT_QPA_PLATFORM=offscreen veltrum\"."},
+    {"QtDisplayOption",
+     {"-display", ":1"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-display'. The X display is chosen with the DISPLAY environment variable, "
+     "as in \"DISPLAY=:1 veltrum\"."},
+    {"QtStyleOptionAfterData",
+     {"--data", "/srv/trees", "-style=fusion"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-style=fusion'. Veltrum takes none of Qt's own options; Qt reads its "
+     "settings from environment variables such as QT_QPA_PLATFORM."},
+    {"QtReverseOption",
+     {"-reverse"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-reverse'. Veltrum takes none of Qt's own options; Qt reads its settings "
+     "from environment variables such as QT_QPA_PLATFORM."},
+    {"LongOptionWithOneDash",
+     {"-data", "/srv/trees"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-data'. Long options start with two dashes: '--data'."},
+    {"ShortOptionsTogether", {"-hv"}, Action::ShowHelp, std::nullopt, ""},
+    {"DataFolderStartingWithADash", {"--data", "-trees"}, Action::Run, "-trees", ""},
+    {"ArgumentAfterTheEndOfOptions",
+     {"--", "-platform"},
+     Action::Refuse,
+     std::nullopt,
+     "Unexpected argument '-platform'."},
 };
 
 TEST_P(ReadCommandLine, TellsWhatTheArgumentsAskFor) {
