@@ -224,9 +224,20 @@ std::shared_ptr<const ui::Image> QtImageLoader::Load(const std::string& path) {
         ::close(opened.descriptor);
         return nullptr;
     }
-    // Opened by name, the reader would take the format from the suffix first; so it does here.
-    QImageReader reader(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
-    const QImage image = reader.read();
+    // The content decides the format, not the name: a JPEG saved as "oak.png" is a JPEG. The
+    // format that the suffix names is tried first, on its own, so that a picture named for what
+    // it is loads no other image plugin (a PNG none at all); only a picture that it does not fit
+    // is offered to every reader Qt has.
+    QImageReader named(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
+    named.setAutoDetectImageFormat(false);
+    QImage image;
+    if (named.canRead()) {
+        image = named.read();
+    } else if (file.seek(0)) {
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        image = reader.read();
+    }
     if (image.isNull())
         return nullptr;
     return std::make_shared<QtImage>(QPixmap::fromImage(image));
