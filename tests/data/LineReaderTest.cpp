@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -224,6 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                     TextStop::LineTooLong,
                     1}),
     [](const testing::TestParamInfo<TextFileRow>& row) { return row.param.name; });
+
+// The data lines of a whole file, as the program reads them.
+std::vector<std::string> DataLines(const std::string& bytes) {
+    std::istringstream stream(bytes);
+    TextFile file(stream, MaxHelpLookupBytes);
+    LineReader reader;
+    std::vector<std::string> lines;
+    while (reader.ReadDataLine(file))
+        lines.push_back(reader.CurrentLine);
+    return lines;
+}
+
+// The sample help file says what line ends it may have; each of them reads as the file does, and
+// the words ask for nothing that the file's own bytes do not do.
+TEST(ShippedHelpFile, ReadsTheSameWithAnyLineEnds) {
+    std::ifstream in(VELTRUM_SAMPLE_DIR "/Veltrum.TXT", std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(shipped.empty());
+    const std::string lf = std::regex_replace(shipped, std::regex("\r\n"), "\n");
+    const std::vector<std::string> lines = DataLines(lf);
+    EXPECT_GT(lines.size(), 18u);
+    EXPECT_EQ(DataLines(std::regex_replace(lf, std::regex("\n"), "\r\n")), lines);
+    EXPECT_EQ(DataLines(std::regex_replace(lf, std::regex("\n"), "\r")), lines);
+    EXPECT_EQ(DataLines(shipped), lines);
+
+    std::smatch asked;
+    if (std::regex_search(shipped, asked, std::regex("keep (CR LF|LF|CR) line ends"))) {
+        const bool crLf = shipped.find("\r\n") != std::string::npos;
+        EXPECT_EQ(asked[1] == "CR LF", crLf)
+            << "the file asks to " << asked[0] << " but its lines do not end so";
+    }
+}
 
 } // namespace
 } // namespace data
