@@ -172,7 +172,7 @@ Example:
                     "or \\t; got \"" +
                     delimiterText + "\"");
 
-    data::WorkingDirectoryFiles files(dataFolder);
+    data::FolderFiles files(dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {

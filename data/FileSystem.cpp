@@ -104,14 +104,13 @@ RegularFile OpenRegularFile(const std::string& path) {
     return file;
 }
 
-WorkingDirectoryFiles::WorkingDirectoryFiles(std::filesystem::path folder)
-    : m_folder(std::move(folder)) {}
+FolderFiles::FolderFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-std::unique_ptr<std::istream> WorkingDirectoryFiles::Open(const std::string& name) {
+std::unique_ptr<std::istream> FolderFiles::Open(const std::string& name) {
     return OpenWithReason(name).stream;
 }
 
-OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
+OpenedFile FolderFiles::OpenWithReason(const std::string& name) {
     const RegularFile file = OpenRegularFile(m_folder.empty() ? name : (m_folder / name).string());
     OpenedFile opened;
     opened.failure = file.failure;
@@ -124,7 +123,7 @@ OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
     return opened;
 }
 
-std::string WorkingDirectoryFiles::WorkingDirectory() const {
+std::string FolderFiles::WorkingDirectory() const {
     std::error_code error;
     if (m_folder.empty()) {
         const std::filesystem::path folder = std::filesystem::current_path(error);

@@ -7,10 +7,12 @@
 #include <QRegularExpression>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace desktop {
 
@@ -80,8 +82,8 @@ void Write(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Why the folder cannot be the working directory; empty once it is.
-QString EnterFolder(const QString& folder) {
+// Why the files cannot be read from the folder; empty when they can.
+QString CheckFolder(const QString& folder) {
     const std::filesystem::path path(QFile::encodeName(folder).toStdString());
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
@@ -92,10 +94,10 @@ QString EnterFolder(const QString& folder) {
             .arg(folder, QString::fromStdString(error.message()));
     if (status.type() != std::filesystem::file_type::directory)
         return QStringLiteral("\"%1\" is not a folder").arg(folder);
-    std::filesystem::current_path(path, error);
-    if (error)
+    // The files are opened by their names in the folder, which needs search permission.
+    if (::access(path.c_str(), X_OK) != 0)
         return QStringLiteral("cannot open the folder \"%1\": %2")
-            .arg(folder, QString::fromStdString(error.message()));
+            .arg(folder, QString::fromStdString(std::generic_category().message(errno)));
     return {};
 }
 
@@ -158,7 +160,7 @@ CommandLineRequest ReadCommandLine(const QStringList& arguments) {
     return request;
 }
 
-std::optional<int> FollowCommandLine(int argc, char* argv[]) {
+CommandLineOutcome FollowCommandLine(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -166,16 +168,16 @@ std::optional<int> FollowCommandLine(int argc, char* argv[]) {
 
     switch (request.action) {
     case CommandLineRequest::Action::Run:
-        if (request.dataFolder) {
-            if (const QString error = EnterFolder(*request.dataFolder); !error.isEmpty()) {
-                Write(stderr, QStringLiteral("veltrum: %1\n").arg(error));
-                return UsageError;
-            }
+        if (!request.dataFolder)
+            return {};
+        if (const QString error = CheckFolder(*request.dataFolder); !error.isEmpty()) {
+            Write(stderr, QStringLiteral("veltrum: %1\n").arg(error));
+            return {UsageError, {}};
         }
-        return std::nullopt;
+        return {std::nullopt, QFile::encodeName(*request.dataFolder).toStdString()};
     case CommandLineRequest::Action::ShowVersion:
         Write(stdout, QStringLiteral("veltrum " VELTRUM_VERSION "\n"));
-        return 0;
+        return {0, {}};
     case CommandLineRequest::Action::ShowHelp:
     case CommandLineRequest::Action::Refuse:
         break;
@@ -187,10 +189,10 @@ std::optional<int> FollowCommandLine(int argc, char* argv[]) {
     DeclareOptions(parser);
     if (request.action == CommandLineRequest::Action::ShowHelp) {
         Write(stdout, parser.helpText());
-        return 0;
+        return {0, {}};
     }
     Write(stderr, QStringLiteral("veltrum: %1\n\n%2").arg(request.error, parser.helpText()));
-    return UsageError;
+    return {UsageError, {}};
 }
 
 } // namespace desktop

@@ -216,7 +216,7 @@ std::optional<ui::CivilDate> QtLocale::ToDateWithMonthName(const QString& text,
 std::shared_ptr<const ui::Image> QtImageLoader::Load(const std::string& path) {
     // Qt would open a FIFO by name and wait in it for ever: only a regular file is read, from
     // the descriptor that was checked.
-    const data::RegularFile opened = data::OpenRegularFile(path);
+    const data::RegularFile opened = data::OpenRegularFile((m_folder / path).string());
     if (opened.descriptor < 0)
         return nullptr;
     QFile file;
@@ -255,7 +255,7 @@ void QtMessageBoxes::Show(const std::string& title, const std::string& text, ui:
 }
 
 void QtHelpViewer::ShowContext(const std::string& helpFile, int) {
-    const QFileInfo file(QString::fromStdString(helpFile));
+    const QFileInfo file(QString::fromStdString((m_folder / helpFile).string()));
     if (file.exists())
         QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }

@@ -127,5 +127,19 @@ TEST(PictureFilePlugins, APngLoadsNoImagePlugin) {
     EXPECT_EQ(MappedImagePlugins(), before);
 }
 
+// A picture is read by its name in the data folder, not in the working directory; a full path
+// is read as it is.
+TEST(PictureFileFolder, IsReadFromTheDataFolder) {
+    testsupport::TempFolder elsewhere{"veltrum-pictures"};
+    const fs::path oak = fs::path(VELTRUM_SAMPLE_DIR) / "oak.png";
+    ASSERT_FALSE(fs::exists(elsewhere.Path() / "oak.png"));
+
+    desktop::QtImageLoader inElsewhere(elsewhere.Path());
+    EXPECT_EQ(inElsewhere.Load("oak.png"), nullptr);
+    EXPECT_NE(inElsewhere.Load(oak.string()), nullptr);
+    desktop::QtImageLoader inSample(VELTRUM_SAMPLE_DIR);
+    EXPECT_NE(inSample.Load("oak.png"), nullptr);
+}
+
 } // namespace
 } // namespace robustness

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How the readers reach files in the working directory; tests count or fake the opens.
+// How the readers reach the files of the data folder; tests count or fake the opens.
 
 #include <filesystem>
 #include <istream>
@@ -35,13 +35,13 @@ public:
     virtual std::string WorkingDirectory() const = 0;
 };
 
-// The real files of a folder: the working directory of the process, or the folder given. Only
-// regular files are opened, and never in a way that waits: a FIFO or a device in place of a file
-// is refused, not read.
-class WorkingDirectoryFiles : public FileSystem {
+// The real files of one folder: the folder given, or the working directory of the process when
+// none is. Only regular files are opened, and never in a way that waits: a FIFO or a device in
+// place of a file is refused, not read.
+class FolderFiles : public FileSystem {
 public:
-    WorkingDirectoryFiles() = default;
-    explicit WorkingDirectoryFiles(std::filesystem::path folder);
+    FolderFiles() = default;
+    explicit FolderFiles(std::filesystem::path folder);
 
     std::unique_ptr<std::istream> Open(const std::string& name) override;
     OpenedFile OpenWithReason(const std::string& name) override;
