@@ -112,12 +112,12 @@ std::string CheckHelpLookup(std::string_view bytes) {
         return after;
     };
 
-    lookup("switching help on", [&] { h.help.MenuHelpHelpClick(); });
+    lookup("switching help on", [&] { h.help.ToggleHelp(); });
     h.form.SetHelpTopic(topic);
     const std::string what = "topic " + std::to_string(topic);
-    const WindowText first = lookup(what, [&] { h.help.IsHelpOn(); });
+    const WindowText first = lookup(what, [&] { h.help.ShowCurrentTopic(); });
     // The file is read afresh each time, so the same topic shows the same again.
-    const WindowText again = lookup(what + " again", [&] { h.help.IsHelpOn(); });
+    const WindowText again = lookup(what + " again", [&] { h.help.ShowCurrentTopic(); });
     if (again.title != first.title || again.text != first.text) {
         out.Add(what + " shows differently the second time");
     }

@@ -57,30 +57,30 @@ HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSys
     for (const auto& [control, topic] : topicClicks) {
         model.On(*control).Click = [this, topic = topic] {
             m_form.SetHelpTopic(topic);
-            IsHelpOn();
+            ShowCurrentTopic();
         };
     }
-    model.OnClick(f.MenuHelpHelp) = [this] { MenuHelpHelpClick(); };
+    model.OnClick(f.MenuHelpHelp) = [this] { ToggleHelp(); };
 
     ui::WindowHandlers& window = model.On(model.HelpVeltrum);
-    window.Load = [this] { IsHelpOn(); };
+    window.Load = [this] { ShowCurrentTopic(); };
     // The user closed the help window.
     window.Unload = [this] { HelpOn = false; };
 }
 
-void HelpSystem::IsHelpOn() {
+void HelpSystem::ShowCurrentTopic() {
     if (!HelpOn)
         return;
     if (const std::unique_ptr<std::istream> stream = m_files.Open(HelpFileName)) {
         // However large the file, one lookup reads only so much of it.
         data::TextFile file(*stream, data::MaxHelpLookupBytes);
-        ShowTopic(file);
+        ShowTopicFrom(file);
     }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
     GiveFocusBack();
 }
 
-void HelpSystem::ShowTopic(data::TextFile& file) {
+void HelpSystem::ShowTopicFrom(data::TextFile& file) {
     ui::HelpVeltrumWindow& window = m_model.HelpVeltrum;
     const std::string& line = m_reader.CurrentLine;
     while (m_reader.ReadDataLine(file)) {
@@ -121,7 +121,7 @@ void HelpSystem::AppendBodyLine(std::string_view line) {
     HelpText.append(line).append(ui::ParagraphBreak);
 }
 
-void HelpSystem::MenuHelpHelpClick() {
+void HelpSystem::ToggleHelp() {
     if (!HelpOn) {
         // Shown without activating it, so the field in use keeps the keyboard focus.
         m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
@@ -131,10 +131,10 @@ void HelpSystem::MenuHelpHelpClick() {
         m_model.Hide(m_model.HelpVeltrum);
         HelpOn = false;
     }
-    IsHelpOn();
+    ShowCurrentTopic();
 }
 
-void HelpSystem::StartUpHelp(const std::string& helpSetting) {
+void HelpSystem::ApplyHelpSetting(const std::string& helpSetting) {
     const std::string setting = Upper(helpSetting);
     if (setting == "ON") {
         HelpOn = true;

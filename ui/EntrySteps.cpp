@@ -132,7 +132,7 @@ void EntrySteps::DisableFields(std::initializer_list<Control*> controls) {
 
 void EntrySteps::MoveOn(std::initializer_list<Control*> later, Control& next) {
     DisableFields(later);
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
     ResetAgeAndYear(AgeReset::Blacken);
     SetResultButtons(false);
     next.Enabled = true;

@@ -62,16 +62,16 @@ void EntrySteps::DeclineStep() {
     if (decline.declineYears)
         m_entry.DeclineYearsValue = *decline.declineYears;
     if (!decline.refusal.empty()) {
-        // Three beeps in all, ErrorMessageSet sounding the third: the refusal always sounded so.
+        // Three beeps in all, ShowError sounding the third: the refusal always sounded so.
         m_model.Beep();
         f.DeclineYears.Text = std::string(decline.refusal);
         f.DeclineYears.BackColor = ErrorBack;
         m_model.Beep();
-        m_messages.ErrorMessageSet(decline.limit);
+        m_messages.ShowError(decline.limit);
         return;
     }
 
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
 
     f.DeclineYears.BackColor = ActiveBack;
     f.DeclineYears.Text = calc::WholeNumberForm(*decline.declineYears);

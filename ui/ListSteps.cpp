@@ -64,13 +64,13 @@ void EntrySteps::TestTreeCategory() {
         data::CoreCellOf(m_species, m_entry.SelectedTreeType, m_entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
-        // Two beeps in all, ErrorMessageSet sounding the second: the refusal has always sounded so.
+        // Two beeps in all, ShowError sounding the second: the refusal has always sounded so.
         m_model.Beep();
-        m_messages.ErrorMessageSet(std::string(core.refusal));
+        m_messages.ShowError(std::string(core.refusal));
         return;
     }
 
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
 
     m_entry.CoreFigures = *core.figures;
     calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, DecimalSeparator());

@@ -94,14 +94,14 @@ void EntrySteps::DateStep() {
         }
     }
     // The field keeps its text and background, and the focus stays in it.
-    m_messages.ErrorMessageSet(message);
+    m_messages.ShowError(message);
 }
 
 void EntrySteps::MeasureSetUp() {
     Form1Window& f = Form();
     f.MeasureDate.BackColor = ActiveBack;
     DisableFields({&f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
     // The planting year keeps its caption here; it only turns black.
     f.TotalAge.Caption = "0";
     f.TotalAge.ForeColor = NormalText;

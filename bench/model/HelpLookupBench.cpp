@@ -28,7 +28,7 @@ void LookUp(benchmark::State& state, const std::filesystem::path& folder, std::i
     program.help.HelpOn = true;
     program.form.SetHelpTopic(topic);
     for (auto _ : state) {
-        program.help.IsHelpOn();
+        program.help.ShowCurrentTopic();
         benchmark::DoNotOptimize(program.model.HelpVeltrum.Text1.Text.data());
     }
     if (program.model.HelpVeltrum.Title.Caption != expectedTitle)

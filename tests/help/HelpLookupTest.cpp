@@ -40,7 +40,7 @@ protected:
     void Lookup(std::int16_t topic) {
         h.help.HelpOn = true;
         h.form.SetHelpTopic(topic);
-        h.help.IsHelpOn();
+        h.help.ShowCurrentTopic();
     }
 };
 
@@ -256,14 +256,14 @@ TEST(HelpLineCount, CountsTheDataFileThenEveryLineOfEachLookup) {
                                         "# after the end\r\n";
     h.help.HelpOn = true;
     h.form.SetHelpTopic(3);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     // Up to and with the "[4]Date" line that ends the topic, comments included.
     EXPECT_EQ(h.reader.LineCount, treesLines + 8);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     EXPECT_EQ(h.reader.LineCount, treesLines + 16);
     // A topic not in the file reads up to and with "[END]".
     h.form.SetHelpTopic(12);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     EXPECT_EQ(h.reader.LineCount, treesLines + 26);
 }
 

@@ -80,7 +80,7 @@ TEST_F(HelpWindow, FocusComesBackFromTheHelpWindow) {
     Toggle();
     h.model.UserFocus(window.Text1);
     ASSERT_EQ(h.model.ActiveWindow(), ui::WindowId::HelpVeltrum);
-    h.form.IsHelpOn();
+    h.form.ShowCurrentTopic();
     EXPECT_EQ(h.model.ActiveWindow(), ui::WindowId::Form1);
     EXPECT_EQ(h.model.Focused(), &h.f.GridRef);
 }
@@ -143,7 +143,7 @@ TEST_F(HelpWindow, NothingIsReadWhileHelpIsOff) {
     h.model.UserClick(h.f.Label1);
     h.model.UserClick(h.f.Picture1);
     h.form.SetHelpTopic(3);
-    h.form.IsHelpOn();
+    h.form.ShowCurrentTopic();
     EXPECT_EQ(Opens(), 0);
     EXPECT_EQ(h.model.Focused(), &h.f.PageSize);
     EXPECT_EQ(window.Title.Caption, DesignTitle);

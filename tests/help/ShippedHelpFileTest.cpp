@@ -29,7 +29,7 @@ TEST(ShippedHelpFile, HoldsEveryTopicWithTitleAndText) {
         // Back to the design texts, so a topic that is not found cannot pass on the previous one.
         h.model.HelpVeltrum = ui::HelpVeltrumWindow{};
         h.form.SetHelpTopic(topic);
-        h.help.IsHelpOn();
+        h.help.ShowCurrentTopic();
         EXPECT_NE(window.Title.Caption, "Veltrum");
         EXPECT_FALSE(window.Title.Caption.empty());
         EXPECT_NE(window.Text1.Text, "Help topic not available\r\n");

@@ -348,7 +348,7 @@ TEST_F(HelpSwitchedOnLater, OnAFifoShowsNothingAndKeepsThePlace) {
     ASSERT_TRUE(program.Start());
     program.model.UserDblClick(program.model.Form1.TreeType);
     ASSERT_EQ(program.model.FocusedIn(ui::WindowId::Form1), &program.model.Form1.Location);
-    program.help.MenuHelpHelpClick();
+    program.help.ToggleHelp();
     EXPECT_TRUE(program.help.HelpOn);
     EXPECT_EQ(program.model.HelpVeltrum.Title.Caption, DesignTitle);
     EXPECT_EQ(program.model.HelpVeltrum.Text1.Text, DesignText);
