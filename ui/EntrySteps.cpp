@@ -89,10 +89,9 @@ void EntrySteps::AttachHandlers() {
                 (this->*step)();
         };
     }
-    const std::pair<Control*, Step> listSteps[] = {
-        {&f.TreeType, &EntrySteps::TestSelectedTreeType},
-        {&f.TreeCategory, &EntrySteps::TestTreeCategory},
-        {&f.UnitsOfMeasurement, &EntrySteps::TestUnitsOfMeasurement}};
+    const std::pair<Control*, Step> listSteps[] = {{&f.TreeType, &EntrySteps::TreeTypeStep},
+                                                   {&f.TreeCategory, &EntrySteps::CategoryStep},
+                                                   {&f.UnitsOfMeasurement, &EntrySteps::UnitStep}};
     for (const auto& [list, step] : listSteps) {
         m_model.On(*list).KeyPress = [this, step = step](int& keyCode) {
             if (keyCode == KeyEnter || keyCode == KeySpace)

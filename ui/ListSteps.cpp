@@ -17,7 +17,7 @@ std::size_t Position(std::int16_t oneBased) {
 
 } // namespace
 
-void EntrySteps::TestSelectedTreeType() {
+void EntrySteps::TreeTypeStep() {
     Form1Window& f = Form();
     if (!f.TreeType.HasSelection() ||
         static_cast<std::size_t>(f.TreeType.ListIndex) >= m_species.SpeciesNames.size()) {
@@ -52,7 +52,7 @@ void EntrySteps::TestSelectedTreeType() {
            f.Location);
 }
 
-void EntrySteps::TestTreeCategory() {
+void EntrySteps::CategoryStep() {
     Form1Window& f = Form();
     if (!f.TreeCategory.HasSelection()) {
         m_model.Beep();
@@ -91,7 +91,7 @@ void EntrySteps::TestTreeCategory() {
     ShowTopFour();
 }
 
-void EntrySteps::TestUnitsOfMeasurement() {
+void EntrySteps::UnitStep() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
         static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::UnitNames.size()) {

@@ -79,15 +79,16 @@ private:
     void ResetAgeAndYear(AgeReset how);
 
     // The list steps.
-    void TestSelectedTreeType();
-    void TestTreeCategory();
-    void TestUnitsOfMeasurement();
+    void TreeTypeStep();
+    void CategoryStep();
+    void UnitStep();
 
     // Location, grid reference and date.
     void LocationStep();
     void GridStep();
     void DateStep();
-    void MeasureSetUp();
+    // The end of an accepted date: the category list opens.
+    void AcceptDate();
 
     // Girth and decline years.
     void GirthStep();
