@@ -88,7 +88,7 @@ void EntrySteps::CategoryStep() {
     f.UnitsOfMeasurement.Enabled = true;
     m_model.SetFocus(f.UnitsOfMeasurement);
 
-    ShowTopFour();
+    ShowCoreFigures();
 }
 
 void EntrySteps::UnitStep() {
