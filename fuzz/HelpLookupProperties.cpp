@@ -19,7 +19,7 @@ struct WindowText {
 };
 
 WindowText HelpWindow(testsupport::ModelHarness& h) {
-    return {h.model.HelpVeltrum.Title.Caption, h.model.HelpVeltrum.Text1.Text};
+    return {h.model.HelpVeltrum.Title.Caption, h.model.HelpVeltrum.TopicBody.Text};
 }
 
 // The lines of the file as the line reader hands them on.

@@ -52,8 +52,8 @@ HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSys
         {&f.TotalAge, ui::TotalAgeTopic},
         {&f.PlantingYear, ui::PlantingYearTopic},
         {&f.VersionLevel, ui::AboutTopic},
-        {&f.Label1, ui::AboutTopic},
-        {&f.Picture1, ui::PictureTopic}};
+        {&f.SeeAlso, ui::AboutTopic},
+        {&f.TreePicture, ui::PictureTopic}};
     for (const auto& [control, topic] : topicClicks) {
         model.On(*control).Click = [this, topic = topic] {
             m_form.SetHelpTopic(topic);
@@ -99,7 +99,7 @@ void HelpSystem::ShowTopicFrom(data::TextFile& file) {
         if (file.Refused())
             return;
         window.Title.Caption = title;
-        window.Text1.Text = HelpText;
+        window.TopicBody.Text = HelpText;
         return;
     }
 }

@@ -27,16 +27,16 @@ void EntrySteps::TreeTypeStep() {
     m_entry.SelectedTreeType = static_cast<std::int16_t>(f.TreeType.ListIndex + 1);
     const std::size_t tree = Position(m_entry.SelectedTreeType);
 
-    f.Picture1.Enabled = true;
+    f.TreePicture.Enabled = true;
     const std::string& pictureFile = m_species.PictureFiles[tree];
     if (pictureFile != data::NoPictureFile) {
         // A missing or unreadable file leaves the box empty; the step goes on.
         ImageLoader* images = m_model.Services().images;
-        f.Picture1.Picture = images ? images->Load(pictureFile) : nullptr;
-        f.Picture1.Visible = true;
+        f.TreePicture.Picture = images ? images->Load(pictureFile) : nullptr;
+        f.TreePicture.Visible = true;
     } else {
         // The old image stays in the box, unseen.
-        f.Picture1.Visible = false;
+        f.TreePicture.Visible = false;
     }
 
     f.Species.Enabled = true;

@@ -29,7 +29,7 @@ void LookUp(benchmark::State& state, const std::filesystem::path& folder, std::i
     program.form.SetHelpTopic(topic);
     for (auto _ : state) {
         program.help.ShowCurrentTopic();
-        benchmark::DoNotOptimize(program.model.HelpVeltrum.Text1.Text.data());
+        benchmark::DoNotOptimize(program.model.HelpVeltrum.TopicBody.Text.data());
     }
     if (program.model.HelpVeltrum.Title.Caption != expectedTitle)
         state.SkipWithError("the lookup did not find the topic");

@@ -66,7 +66,7 @@ TEST_F(BindingTest, ADarkDesktopPaletteLeavesTheDesignsLook) {
     dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
     const QImage onDark = shown(dark);
     EXPECT_TRUE(onDark == light) << "the window looks different on a dark desktop";
-    EXPECT_EQ(W(f.Label3)->palette().color(QPalette::Window),
+    EXPECT_EQ(W(f.CoreAgeCaption)->palette().color(QPalette::Window),
               QApplication::style()->standardPalette().color(QPalette::Window));
 }
 
