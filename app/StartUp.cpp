@@ -2,6 +2,7 @@
 #include "app/StartUp.h"
 
 #include "data/SpeciesLoader.h"
+#include "ui/FixedValues.h"
 
 #include <variant>
 
@@ -15,7 +16,7 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     auto loaded = data::LoadSpeciesData(
         files, reader, [&form](const std::string& setting) { form.ApplyDisplaySetting(setting); });
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
-        form.EndWithFault(data::DataFileErrorTitle, fault->Message);
+        form.EndWithFault(data::DataFileErrorTitle, data::DataFileErrorText(*fault, ui::LineBreak));
         return false;
     }
     form.UseSpeciesData(std::move(std::get<data::SpeciesData>(loaded)));

@@ -450,8 +450,9 @@ public:
             "images", h.platform.images.requested.size(), "opens", HelpFileOpens(h));
         m_text += '\n';
         const ui::EntryState& e = h.form.Entry();
-        Put("entry", e.SelectedTreeType, e.SelectedCategory, e.SelectedUnit, e.GirthCm,
-            e.DeclineYearsValue, e.CoreFigures.CoreAgeYears, e.OuterFigures.OuterAgeYears);
+        Put("entry", e.SelectedTreeType, e.SelectedCategory, calc::NameOf(e.SelectedUnit),
+            e.GirthCm, e.DeclineYearsValue, e.CoreFigures.CoreAgeYears,
+            e.OuterFigures.OuterAgeYears);
         m_text += '\n';
         Put("pending", h.form.LastMessage(), "help", h.help.HelpText);
         m_text += '\n';

@@ -20,10 +20,10 @@ void EntrySteps::GirthStep() {
                                                         m_entry.CoreFigures, separator);
     if (girth.girthCm)
         m_entry.GirthCm = *girth.girthCm;
-    if (!girth.refusal.empty()) {
+    if (girth.refusal != calc::EntryRefusal::None) {
         // The message area is not used for the girth.
         m_model.Beep();
-        f.StemGirth.Text = std::string(girth.refusal);
+        f.StemGirth.Text = std::string(calc::FieldText(girth.refusal));
         f.StemGirth.BackColor = ErrorBack;
         return;
     }
@@ -61,13 +61,13 @@ void EntrySteps::DeclineStep() {
                                CurrentYear(), DecimalSeparator());
     if (decline.declineYears)
         m_entry.DeclineYearsValue = *decline.declineYears;
-    if (!decline.refusal.empty()) {
+    if (decline.refusal != calc::EntryRefusal::None) {
         // Three beeps in all, ShowError sounding the third: the refusal always sounded so.
         m_model.Beep();
-        f.DeclineYears.Text = std::string(decline.refusal);
+        f.DeclineYears.Text = std::string(calc::FieldText(decline.refusal));
         f.DeclineYears.BackColor = ErrorBack;
         m_model.Beep();
-        m_messages.ShowError(decline.limit);
+        m_messages.ShowError(calc::DeclineLimitText(decline.refusal));
         return;
     }
 

@@ -94,12 +94,12 @@ void EntrySteps::CategoryStep() {
 void EntrySteps::UnitStep() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
-        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::UnitNames.size()) {
+        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::Units.size()) {
         m_model.Beep();
         return;
     }
     m_entry.SelectedUnit =
-        std::string(calc::UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
+        calc::Units[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)].unit;
 
     DisableField(f.DeclineYears);
     // Only greyed and closed: a message shown earlier stays readable.

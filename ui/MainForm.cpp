@@ -2,6 +2,7 @@
 #include "ui/MainForm.h"
 
 #include "calc/Estimate.h"
+#include "calc/Unit.h"
 #include "ui/FixedValues.h"
 
 #include <initializer_list>
@@ -54,8 +55,8 @@ void MainForm::UseSpeciesData(data::SpeciesData species) {
     f.TreeType.Select(s.DefaultTreeType - 1);
 
     f.UnitsOfMeasurement.Clear();
-    for (std::string_view unit : calc::UnitNames)
-        f.UnitsOfMeasurement.AddItem(std::string(unit));
+    for (const calc::UnitRow& unit : calc::Units)
+        f.UnitsOfMeasurement.AddItem(std::string(unit.name));
 
     f.TreeCategory.Clear();
     for (const std::string& name : s.CategoryNames)

@@ -88,7 +88,7 @@ TEST_P(WholeEstimate, ShowsTheFiguresTheAgeAndOpensTheNotes) {
     EXPECT_EQ(LookOf(f.DataBase),
               (Look{"DataBase", true, ui::ToolkitDefault, NormalText, 8.25, true}));
 
-    EXPECT_EQ(h.form.Entry().SelectedUnit, calc::UnitNames[static_cast<std::size_t>(row.unit)]);
+    EXPECT_EQ(h.form.Entry().SelectedUnit, calc::Units[static_cast<std::size_t>(row.unit)].unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, WholeEstimate, ::testing::ValuesIn(EstimateRows),
