@@ -2,6 +2,7 @@
 // The window on other screens: captions whole in their boxes at every scale, the windows placed
 // within the screen, and the design's colours on a dark desktop.
 
+#include "desktop/WindowPlacement.h"
 #include "tests/desktop/BindingFixture.h"
 #include "tests/support/TestRows.h"
 
