@@ -2,7 +2,7 @@
 #pragma once
 // Every text goes to a widget bounded and breakable, whatever the files held.
 
-#include "data/DisplayText.h"
+#include "desktop/DisplayText.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 namespace desktop {
 
 inline QString Q(const std::string& s) {
-    return QString::fromStdString(data::DisplayText(s));
+    return QString::fromStdString(DisplayText(s));
 }
 
 } // namespace desktop

@@ -3,8 +3,8 @@
 // socket or a device gives an empty box at once, and a huge line without a blank, in the notes
 // default and in a help topic, reaches the widgets in a form they lay out in well under a second.
 
-#include "data/Bounds.h"
 #include "desktop/Binding.h"
+#include "desktop/DisplayText.h"
 #include "desktop/QtPlatform.h"
 #include "tests/robustness/SpecialFiles.h"
 #include "tests/support/ModelHarness.h"
@@ -99,7 +99,7 @@ TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
     for (const ui::TextBox* box : {&h.f.MiscNotes, &h.model.HelpVeltrum.TopicBody}) {
         auto* edit = qobject_cast<QPlainTextEdit*>(binding.WidgetOf(*box));
         ASSERT_NE(edit, nullptr) << box->name;
-        EXPECT_LE(edit->toPlainText().toUtf8().size(), data::MaxDisplayTextBytes) << box->name;
+        EXPECT_LE(edit->toPlainText().toUtf8().size(), desktop::MaxDisplayTextBytes) << box->name;
     }
 }
 
