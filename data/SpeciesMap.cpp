@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/SpeciesMap.h"
 
+#include <cstddef>
+
 namespace data {
 
 namespace {
@@ -20,7 +22,7 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// A name's words in lower case, the hybrid sign and a lone x after the genus left out.
+// A name's words in lower case, the hybrid sign left out.
 std::vector<std::string> WordsOf(std::string_view name) {
     std::vector<std::string> words;
     std::string word;
@@ -45,8 +47,12 @@ std::vector<std::string> WordsOf(std::string_view name) {
         word.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
     end();
-    if (words.size() >= 3 && words[1] == "x")
-        words.erase(words.begin() + 1);
+    // A lone x between two words is the sign: "Platanus x hispanica", "Quercus robur x petraea".
+    for (std::size_t i = 1; i + 1 < words.size();)
+        if (words[i] == "x")
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
     return words;
 }
 

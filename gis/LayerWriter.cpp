@@ -207,7 +207,11 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
     }
     CPLStringList layerOptions;
     const char* fidColumn = source.layer->GetFIDColumn();
-    impl->keepFid = HasLayerCreationOption(*driver, "FID");
+    // A format with an FID column keeps the source's FIDs, as ogr2ogr does; GeoJSON keeps its
+    // features' ids from GeoJSON.
+    auto json = [](std::string_view d) { return d == "GeoJSON" || d == "GeoJSONSeq"; };
+    impl->keepFid = HasLayerCreationOption(*driver, "FID") ||
+                    (json(source.driverName) && json(impl->driverName));
     if (impl->keepFid && fidColumn != nullptr && *fidColumn != '\0')
         layerOptions.SetNameValue("FID", fidColumn);
     const char* geometryColumn = source.layer->GetGeometryColumn();

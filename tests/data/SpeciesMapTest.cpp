@@ -20,7 +20,8 @@ constexpr const char* Map = "\xEF\xBB\xBF# A map for the tests\n"
                             "Platanus \xC3\x97 hispanica = Plane\r\n"
                             "Platanus x acerifolia = Plane\n"
                             "Acer * = Maple\n"
-                            "Acer campestre = Field maple\n";
+                            "Acer campestre = Field maple\n"
+                            "Quercus robur x petraea = Oak hybrid\n";
 
 data::SpeciesMap ReadMap(const std::string& text) {
     std::istringstream in(text);
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"Blank", "   ", nullptr},
         // A lone x is the hybrid sign only between genus and epithet.
         LookupCase{"LoneXAfterTheEpithet", "Quercus robur x", "Oak"},
-        LookupCase{"LoneLetterAlone", "x", nullptr}),
+        LookupCase{"LoneLetterAlone", "x", nullptr},
+        LookupCase{"HybridOfTwoSpeciesWithSign", "Quercus robur \xC3\x97 petraea", "Oak hybrid"},
+        LookupCase{"HybridOfTwoSpeciesWithLetter", "Quercus robur x petraea", "Oak hybrid"}),
     testsupport::RowName);
 
 struct FaultCase {
