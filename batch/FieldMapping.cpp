@@ -38,15 +38,15 @@ struct UnitAlias {
 };
 
 constexpr std::array<UnitAlias, 26> UnitAliases = {{
-    {"feet", "Feet"},        {"foot", "Feet"},        {"ft", "Feet"},
-    {"'", "Feet"},           {"in", "In"},            {"inch", "In"},
-    {"inches", "In"},        {"\"", "In"},            {"cm", "Cm"},
-    {"centimetre", "Cm"},    {"centimetres", "Cm"},   {"centimeter", "Cm"},
-    {"centimeters", "Cm"},   {"mm", "MM"},            {"millimetre", "MM"},
-    {"millimetres", "MM"},   {"millimeter", "MM"},    {"millimeters", "MM"},
-    {"m", "Meters"},         {"meters", "Meters"},    {"metres", "Meters"},
-    {"meter", "Meters"},     {"metre", "Meters"},     {"\xE2\x80\xB2", "Feet"}, // ′
-    {"\xE2\x80\xB3", "In"},  {"''", "In"},                                      // ″
+    {"feet", "Feet"},       {"foot", "Feet"},      {"ft", "Feet"},
+    {"'", "Feet"},          {"in", "In"},          {"inch", "In"},
+    {"inches", "In"},       {"\"", "In"},          {"cm", "Cm"},
+    {"centimetre", "Cm"},   {"centimetres", "Cm"}, {"centimeter", "Cm"},
+    {"centimeters", "Cm"},  {"mm", "MM"},          {"millimetre", "MM"},
+    {"millimetres", "MM"},  {"millimeter", "MM"},  {"millimeters", "MM"},
+    {"m", "Meters"},        {"meters", "Meters"},  {"metres", "Meters"},
+    {"meter", "Meters"},    {"metre", "Meters"},   {"\xE2\x80\xB2", "Feet"}, // ′
+    {"\xE2\x80\xB3", "In"}, {"''", "In"},                                    // ″
 }};
 
 // A leading decimal number of the text, "," read as the point; the length read, 0 for none.
@@ -119,7 +119,7 @@ SizeText ReadSizeText(std::string_view text) {
         if (rest.substr(0, mark.size()) == mark && rest.substr(0, 2) != "''") {
             double inches = 0;
             if (!ReadInches(rest.substr(mark.size()), inches)) {
-                size.kind = SizeText::Kind::UnknownUnit;
+                size.kind = SizeText::Kind::NotAUnit;
                 return size;
             }
             size.kind = SizeText::Kind::WithUnit;
@@ -134,7 +134,7 @@ SizeText ReadSizeText(std::string_view text) {
         size.number = number;
         return size;
     }
-    size.kind = SizeText::Kind::UnknownUnit;
+    size.kind = SizeText::Kind::NotAUnit;
     return size;
 }
 
@@ -333,6 +333,7 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
             }
     }
     entry.tree = FieldValue::OfText(found ? m_treeType : m_treeName);
+    entry.treeName = m_treeName;
 
     // The unit: the size's own, else the layer's, else the row's.
     std::optional<std::string_view> unit;
@@ -343,7 +344,7 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
         if (read.kind == SizeText::Kind::WithUnit) {
             unit = read.unit;
             size = FieldValue::OfNumber(read.number);
-        } else if (read.kind == SizeText::Kind::UnknownUnit) {
+        } else if (read.kind == SizeText::Kind::NotAUnit) {
             unknownUnit = true;
         }
     }

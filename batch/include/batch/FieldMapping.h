@@ -25,7 +25,7 @@ std::optional<std::string_view> UnitNamed(std::string_view text);
 // typed girth, feet and inches included); a number with a unit becomes a decimal number of that
 // unit; a number followed by anything else has an unknown unit.
 struct SizeText {
-    enum class Kind { Plain, WithUnit, UnknownUnit };
+    enum class Kind { Plain, WithUnit, NotAUnit };
     Kind kind = Kind::Plain;
     double number = 0;
     std::string_view unit; // for WithUnit
@@ -41,10 +41,10 @@ struct FieldChoice {
     // are joined with a blank ("genre" and "espece" give "Platanus x hispanica").
     std::vector<std::vector<std::string>> tree = {{"tree"}};
     std::string girth = "girth";
-    std::string diameter; // instead of the girth, when set
-    std::string unit;     // a unit for every row ...
-    std::string unitField = "unit"; // ... or the field that holds it
-    std::string category;           // a category (name or number) for every row ...
+    std::string diameter;                   // instead of the girth, when set
+    std::string unit;                       // a unit for every row ...
+    std::string unitField = "unit";         // ... or the field that holds it
+    std::string category;                   // a category (name or number) for every row ...
     std::string categoryField = "category"; // ... or its field
     std::string declineField = "decline";   // optional: absent means 0 years
     bool declineRequired = false;

@@ -64,4 +64,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The vector driver that claims the extension of path ("trees.gpkg": GPKG), among all that read
+// vector data; empty when none does.
+std::string DriverReadingExtension(const std::string& path);
+
 } // namespace gis
