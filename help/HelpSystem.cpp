@@ -64,9 +64,9 @@ HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSys
 void HelpSystem::ShowCurrentTopic() {
     if (!HelpOn)
         return;
-    if (const std::unique_ptr<std::istream> stream = m_files.Open(HelpFileName)) {
+    if (const std::unique_ptr<data::InputFile> input = m_files.Open(HelpFileName)) {
         // However large the file, one lookup reads only so much of it.
-        data::TextFile file(*stream, data::MaxHelpLookupBytes);
+        data::TextFile file(*input, data::MaxHelpLookupBytes);
         ShowTopicFrom(file);
     }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
