@@ -4,6 +4,7 @@
 #include "ParallelRows.h"
 #include "batch/CsvTable.h"
 #include "batch/ProgressReport.h"
+#include "batch/LayerRows.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
@@ -26,13 +27,6 @@ int CurrentYear() {
     return local.tm_year + 1900;
 }
 
-// The fatal message of the window's box, its CR LF as the terminal's line end.
-std::string WithLineFeeds(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.replace(at, 2, "\n");
-    return text;
-}
-
 int Fail(std::ostream& err, const std::string& message) {
     err << ProgramName << ": " << message << "\n";
     return 2;
@@ -41,29 +35,51 @@ int Fail(std::ostream& err, const std::string& message) {
 } // namespace
 
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
-    data::WorkingDirectoryFiles files(options.dataFolder);
+    data::FolderFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
         err << data::DataFileErrorTitle << files.WorkingDirectory() << "\n"
-            << WithLineFeeds(fault->Message) << "\n";
+            << data::DataFileErrorText(*fault, "\n") << "\n";
         return 2;
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);
 
     const int year = options.year ? *options.year : CurrentYear();
     RowEstimator estimator(species, year, options.DecimalSeparator());
-    ColumnsByName mapping;
-    SurveyTable table(estimator, mapping, sink);
+    // A layer's fields are named by the options; a table's columns by their own names.
+    const bool overLayers = RunsOverLayers(options);
+    std::unique_ptr<EntryMapping> mapping;
+    if (overLayers) {
+        std::string fault;
+        mapping = LayerMapping(options, species, fault);
+        if (!mapping)
+            return Fail(err, fault);
+    } else {
+        mapping = std::make_unique<ColumnsByName>();
+    }
+    SurveyTable table(estimator, *mapping, sink);
     ProgressReport progress(options.progress, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
     const bool started = source.Start();
     ParallelOutcome parallel;
     if (started) {
         table.TakeHeader(source);
-        // A CSV file is estimated in pieces on several threads; anything else row by row.
+        // A layer without a field it is told to read is a usage error, not a refusal per row.
+        if (overLayers && !table.MissingColumns().empty()) {
+            std::string missing;
+            for (const std::string& name : table.MissingColumns())
+                missing += (missing.empty() ? "" : ", ") + name;
+            std::string fields;
+            for (const std::string& name : source.FieldNames())
+                fields += (fields.empty() ? "" : ", ") + name;
+            return Fail(err, source.Name() + " has no field " + missing + "; its fields: " +
+                                 (fields.empty() ? std::string("none") : fields));
+        }
+        // A CSV file read by its column names is estimated in pieces on several threads;
+        // anything else row by row.
         auto* csvSource = dynamic_cast<CsvSource*>(&source);
         auto* csvSink = dynamic_cast<CsvSink*>(&sink);
-        if (csvSource && csvSink && options.Jobs() > 1)
+        if (!overLayers && csvSource && csvSink && options.Jobs() > 1)
             parallel = EstimateInParallel(options, species, year, *csvSource, *csvSink, progress);
         if (!parallel.ran) {
             while (sink.Ok() && source.Next()) {

@@ -6,6 +6,7 @@
 #include "NumberTextReference.h"
 #include "calc/Estimate.h"
 #include "calc/NumberText.h"
+#include "calc/Unit.h"
 
 #include <gtest/gtest.h>
 
@@ -69,10 +70,10 @@ TEST(NumberFormsAgree, OnTheFiguresOfRandomEntriesInEveryUnit) {
         // Girths within the bounds in each unit, 20 cm to 30 m.
         constexpr unsigned Low[] = {1, 8, 20, 200, 0};
         constexpr unsigned High[] = {98, 1181, 3000, 30000, 30};
-        for (std::size_t u = 0; u < calc::UnitNames.size(); ++u) {
-            const std::string_view unit = calc::UnitNames[u];
+        for (std::size_t u = 0; u < calc::Units.size(); ++u) {
+            const calc::Unit unit = calc::Units[u].unit;
             std::string typed = RandomNumberText(random, Low[u], High[u]);
-            if (unit == "Feet" && random() % 2)
+            if (unit == calc::Unit::Feet && random() % 2)
                 typed = std::to_string(random() % 98) + "." + std::to_string(random() % 12);
             const std::string text = calc::AsTypedNumber(typed, ',');
             if (const std::optional<double> n = calc::ReadNumber(text)) {
@@ -80,7 +81,7 @@ TEST(NumberFormsAgree, OnTheFiguresOfRandomEntriesInEveryUnit) {
                 agree.Single(static_cast<float>(*n));
             }
             const calc::GirthEntry girth = calc::ReadGirthEntry(typed, unit, *core.figures, ',');
-            if (!girth.refusal.empty())
+            if (girth.refusal != calc::EntryRefusal::None)
                 continue;
             ++estimated;
             agree.Single(*girth.girthCm);
