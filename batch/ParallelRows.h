@@ -11,9 +11,9 @@
 // the rows of its piece before it are written, and the fault is told with its line in the
 // table, as one thread tells it.
 
-#include "batch/ProgressReport.h"
 #include "batch/CsvTable.h"
 #include "batch/Options.h"
+#include "batch/ProgressReport.h"
 #include "batch/SurveyTable.h"
 #include "data/SpeciesData.h"
 

@@ -3,8 +3,8 @@
 
 #include "ParallelRows.h"
 #include "batch/CsvTable.h"
-#include "batch/ProgressReport.h"
 #include "batch/LayerRows.h"
+#include "batch/ProgressReport.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
