@@ -117,7 +117,7 @@ public:
           m_size(size),
           m_blockBytes(static_cast<long long>(std::max<std::size_t>(options.splitBytes, 1))),
           m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
-          m_window(2 * static_cast<long long>(options.Jobs())),
+          m_window(static_cast<long long>(options.Jobs()) + 2),
           m_quotes(static_cast<std::size_t>(m_blocks), -1),
           m_pieces(static_cast<std::size_t>(m_blocks)) {}
 
@@ -128,12 +128,11 @@ public:
         ColumnsByName mapping;
         std::string out;
         CsvSink sink(out, m_delimiter);
+        std::string bytes; // the block, then the piece
         SurveyTable table(estimator, mapping, sink);
         table.TakeHeader(m_source);
         RecordRow row(m_source.Name());
-        std::string block;
         std::string scan;
-        std::string bytes;
         for (;;) {
             long long i = 0;
             {
@@ -144,10 +143,17 @@ public:
                 if (m_stop || m_next >= m_blocks)
                     return;
                 i = m_next++;
+                // An output buffer of an earlier piece, its room kept: the buffers in use are
+                // bounded by the window, and so is the memory.
+                if (!m_spare.empty()) {
+                    out.swap(m_spare.back());
+                    m_spare.pop_back();
+                }
             }
             Piece piece;
             const long long blockStart = m_dataStart + i * m_blockBytes;
             const long long blockEnd = std::min(blockStart + m_blockBytes, m_size);
+            std::string& block = bytes;
             const bool readOk =
                 ReadAt(m_fd, blockStart, static_cast<std::size_t>(blockEnd - blockStart), block);
             const int readError = readOk ? 0 : errno;
@@ -177,7 +183,8 @@ public:
                                                      oddBefore != (PreviousByteIsQuote(blockStart)),
                                                      m_size, scan, failed);
                 const bool lastBlock = i + 1 == m_blocks;
-                const bool oddAtLast = (oddBefore != ((quotes - (block.back() == '"')) % 2 != 0));
+                const bool oddAtLast =
+                    (oddBefore != ((quotes - (block.back() == '"' ? 1 : 0)) % 2 != 0));
                 piece.end =
                     lastBlock ? m_size
                               : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size, scan, failed);
@@ -199,7 +206,8 @@ public:
                     piece.lines = reader.CurrentLine() - 1;
                     piece.rows = table.Rows() - rowsBefore;
                     piece.refused = table.RefusedRows() - refusedBefore;
-                    piece.out.swap(out);
+                    piece.out = std::move(out);
+                    out = std::string();
                 }
             }
             std::unique_lock lock(m_mutex);
@@ -230,6 +238,11 @@ public:
                 break;
             }
             sink.WriteWritten(piece.out);
+            piece.out.clear();
+            {
+                std::unique_lock lock(m_mutex);
+                m_spare.push_back(std::move(piece.out));
+            }
             outcome.rows += piece.rows;
             outcome.refused += piece.refused;
             if (piece.fault) {
@@ -310,6 +323,7 @@ private:
     std::vector<long long> m_quotes; // of each block, -1 until counted
     std::vector<bool> m_prefixOdd;   // whether the quotes before each block are odd
     std::vector<Piece> m_pieces;
+    std::vector<std::string> m_spare; // output buffers to use again
 };
 
 // Where the header record ends: the first boundary after which a reader from the table's start
