@@ -21,7 +21,7 @@ namespace {
 
 // The header is looked for in at most this many bytes; a longer one is read as a stream.
 constexpr long long MaxHeaderBytes = 4 * 1024 * 1024;
-constexpr std::size_t ScanBytes = 64 * 1024;
+constexpr std::size_t ScanBytes = 4096;
 
 // Reads [at, at + size) of fd into out, fewer bytes only at the end of the file; false on an
 // error (errno says which).
@@ -117,7 +117,7 @@ public:
           m_size(size),
           m_blockBytes(static_cast<long long>(std::max<std::size_t>(options.splitBytes, 1))),
           m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
-          m_window(static_cast<long long>(options.Jobs()) + 2),
+          m_window(4 * static_cast<long long>(options.Jobs())),
           m_quotes(static_cast<std::size_t>(m_blocks), -1),
           m_pieces(static_cast<std::size_t>(m_blocks)) {}
 
