@@ -125,6 +125,17 @@ TEST_P(QuotedAcrossSplits, GiveTheBytesOfOneThread) {
     ExpectSameAsOneThread(table, 5, GetParam());
 }
 
+// A byte-order mark before the header, CR LF and lone CR line ends, and empty lines between the
+// rows: each piece's reader reads them as the one reader does.
+TEST_P(QuotedAcrossSplits, LineEndsOfEveryKind) {
+    std::string table = "\xEF\xBB\xBFtree,category,unit,girth,notes\r\n";
+    for (int i = 0; i < 300; ++i) {
+        const char* const ends[] = {"\r\n", "\n", "\r", "\n\n", "\r\n\r\n"};
+        table += "Oak,1,Cm," + std::to_string(100 + i) + ",\"a\r\nb\"" + ends[i % 5];
+    }
+    ExpectSameAsOneThread(table, 4, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(SplitBytes, QuotedAcrossSplits,
                          testing::Values(std::size_t{3}, std::size_t{7}, std::size_t{41},
                                          std::size_t{64}, std::size_t{250}, std::size_t{4096}));
