@@ -290,6 +290,7 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     const BadInputCase& row = GetParam();
     TempFolder folder;
     std::ofstream(folder / "notes.txt") << "no layer here\n";
+    std::ofstream(folder / "yew.map") << "# yews\nTaxus baccata = Yew\n";
     std::vector<std::string> args = {"--data", Sample, "--year", "2026"};
     for (const std::string& a : row.args)
         args.push_back(a == "IN"                 ? Sample + "/trees-osm.geojson"
@@ -301,7 +302,7 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     // Nothing but the test's own files is left in the folder.
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "notes.txt" || name.rfind(".std", 0) == 0) << name;
+        EXPECT_TRUE(name == "notes.txt" || name == "yew.map" || name.rfind(".std", 0) == 0) << name;
     }
 }
 
@@ -336,6 +337,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "DIR/out.x"},
                      2,
                      "GDAL has no driver NoSuchFormat that writes vector data"},
+        BadInputCase{"SpeciesMapOfATreeTypeNotInTreesDat",
+                     {"--species-map", "DIR/yew.map", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "yew.map line 2: Trees.dat has no tree type Yew"},
         BadInputCase{"BadUnitOption",
                      {"--preset", "osm", "--category", "1", "--unit", "furlong", "IN"},
                      2,

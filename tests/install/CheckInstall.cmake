@@ -45,6 +45,8 @@ set(expected
   "${PREFIX}/${BINDIR}/veltrum-batch"
   "${data}/man/man1/veltrum-batch.1.gz"
   "${data}/veltrum/survey.csv"
+  "${data}/veltrum/trees-osm.geojson"
+  "${data}/veltrum/Species.map"
   "${desktop}"
   "${metainfo}"
   "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg")
@@ -65,7 +67,7 @@ if(EXISTS "${PREFIX}/${BINDIR}/veltrum" AND NOT IS_DIRECTORY "${PREFIX}/${BINDIR
 endif()
 
 # The sample data as shipped, byte for byte.
-foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png)
+foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png Species.map trees-osm.geojson)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
                           "${SOURCE_DIR}/share/veltrum/${name}" "${datafolder}/${name}"
                   RESULT_VARIABLE differs)
