@@ -388,6 +388,11 @@ bool LayerWriter::Commit() {
     return true;
 }
 
+std::string LayerWriter::StagingFolder() const {
+    return m_impl->replace && !m_impl->committed ? m_impl->replace->Staging().string()
+                                                 : std::string();
+}
+
 const std::string& LayerWriter::Error() const {
     return m_impl->error;
 }

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <map>
 
+#include <csignal>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,6 +27,26 @@ using batchtest::RunBatch;
 using testsupport::TempFolder;
 
 const std::string Sample = VELTRUM_SAMPLE_DIR;
+
+// A command started without a shell, its outputs caught in the folder; its process id.
+pid_t Start(std::vector<std::string> all, const TempFolder& folder) {
+    const fs::path out = folder / ".stdout";
+    const fs::path err = folder / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 
 // A command run without a shell, its outputs caught in the folder.
 Finished RunCommand(std::vector<std::string> all, const TempFolder& folder) {
@@ -429,6 +451,43 @@ TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
             sizesAfter[name] = bytes.size();
         ASSERT_EQ(sizesAfter, sizesBefore) << file;
         EXPECT_TRUE(after == before) << file << " changed";
+    }
+}
+
+TEST(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
+    TempFolder folder;
+    std::vector<gistest::Row> rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.push_back({gistest::Point{400000.0 + i, 100000.0}, {"Oak", "1", "Cm", "300"}});
+    const std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    const fs::path in = folder / "in.gpkg";
+    const fs::path out = folder / "trees.gpkg";
+    ASSERT_TRUE(gistest::WriteLayer(in, "GPKG", fields, rows));
+    ASSERT_TRUE(gistest::WriteLayer(out, "GPKG", fields, {rows[0]}));
+    const std::string before = batchtest::ReadWhole(out);
+
+    const pid_t pid =
+        Start({VELTRUM_BATCH_PROGRAM, "--data", Sample, in.string(), "-o", out.string()}, folder);
+    ASSERT_GT(pid, 0);
+    // Until the temporary folder is there, then a while into the writing.
+    bool staging = false;
+    for (int i = 0; i < 500 && !staging; ++i) {
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            staging = staging || entry.path().filename().string().rfind(".trees.gpkg.", 0) == 0;
+        usleep(10000);
+    }
+    ASSERT_TRUE(staging);
+    usleep(100000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(batchtest::ReadWhole(out) == before);
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' || name.rfind(".std", 0) == 0) << name;
     }
 }
 
