@@ -3,6 +3,7 @@
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
+#include "calc/TextCase.h"
 #include "data/SpeciesMap.h"
 #include "gis/ReplaceFiles.h"
 
@@ -55,14 +56,6 @@ void RemoveStagingOnSignals(const std::string& staging) {
     }
 }
 
-std::string Folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool IsStandardStream(const std::string& name) {
     return name.empty() || name == "-";
 }
@@ -72,7 +65,7 @@ bool NamesLayerFormat(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     if (extension.size() < 2)
         return false;
-    extension = Folded(extension.substr(1));
+    extension = calc::FoldedCase(extension.substr(1));
     if (extension == "csv" || extension == "tsv" || extension == "txt" || extension == "psv")
         return false;
     const std::string driver = gis::DriverReadingExtension(path);
@@ -127,7 +120,7 @@ bool ReadMap(const Options& options, const data::SpeciesData& species,
     for (const data::SpeciesMap::Entry& entry : map->Entries()) {
         bool known = false;
         for (const std::string& name : species.TreeTypeNames)
-            known = known || Folded(name) == Folded(entry.treeType);
+            known = known || calc::FoldedCase(name) == calc::FoldedCase(entry.treeType);
         if (!known) {
             fault = path.string() + " line " + std::to_string(entry.line) + ": Trees.dat has no " +
                     "tree type " + entry.treeType;

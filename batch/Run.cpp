@@ -22,13 +22,6 @@ int CurrentYear() {
     return local.tm_year + 1900;
 }
 
-// The fatal message of the window's box, its CR LF as the terminal's line end.
-std::string WithLineFeeds(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.replace(at, 2, "\n");
-    return text;
-}
-
 int Fail(std::ostream& err, const std::string& message) {
     err << ProgramName << ": " << message << "\n";
     return 2;
@@ -37,12 +30,12 @@ int Fail(std::ostream& err, const std::string& message) {
 } // namespace
 
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
-    data::WorkingDirectoryFiles files(options.dataFolder);
+    data::FolderFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
         err << data::DataFileErrorTitle << files.WorkingDirectory() << "\n"
-            << WithLineFeeds(fault->Message) << "\n";
+            << data::DataFileErrorText(*fault, "\n") << "\n";
         return 2;
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);

@@ -2,6 +2,7 @@
 #include "batch/SurveyTable.h"
 
 #include "calc/NumberText.h"
+#include "calc/TextCase.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,10 +24,7 @@ void FoldInto(std::string& out, std::string_view name) {
         name.remove_prefix(1);
     while (!name.empty() && IsBlank(name.back()))
         name.remove_suffix(1);
-    out.assign(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    out = calc::FoldedCase(name);
 }
 
 std::string Folded(std::string_view name) {
@@ -130,8 +128,8 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, ch
         m_treeKeys.push_back(Folded(name));
     for (const std::string& name : species.CategoryNames)
         m_categoryKeys.push_back(Folded(name));
-    for (const std::string_view name : calc::UnitNames)
-        m_unitKeys.push_back(Folded(name));
+    for (const calc::UnitRow& unit : calc::Units)
+        m_unitKeys.push_back(Folded(unit.name));
     m_cores.resize(m_treeKeys.size() * m_categoryKeys.size());
 }
 
@@ -211,20 +209,19 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
-    const std::size_t unitIndex = static_cast<std::size_t>(*unitPlace - 1);
-    const std::string_view unitName = calc::UnitNames[unitIndex];
+    const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
     // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
     // otherwise silently read as 300.
     std::string_view girthText = entry.girth.Text();
     if (entry.girth.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, entry.girth.Number(), unitName == calc::UnitNames[0]);
+        TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
         girthText = m_number;
     }
     const calc::GirthEntry girth =
-        calc::ReadGirthEntry(girthText, unitName, *core.entry.figures, ',');
-    if (!girth.refusal.empty())
-        return refuse(girth.refusal);
+        calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+    if (girth.refusal != calc::EntryRefusal::None)
+        return refuse(calc::FieldText(girth.refusal));
     out.Text(Added::GirthShown) = girth.shown;
     calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, m_separator);
     out.Text(Added::Diameter) = std::move(outer.StemDiameter);
@@ -240,8 +237,9 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     }
     const calc::DeclineEntry decline =
         calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
-    if (!decline.refusal.empty())
-        return refuse(std::string(decline.refusal) + " " + decline.limit);
+    if (decline.refusal != calc::EntryRefusal::None)
+        return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
+                      calc::DeclineLimitText(decline.refusal));
     out.Text(Added::Age) = calc::WholeNumberForm(decline.age);
     out.Text(Added::Planted) = calc::WholeNumberForm(decline.planted);
     out.Text(Added::Status).assign(Accepted);

@@ -8,12 +8,11 @@
 #include "help/HelpSystem.h"
 
 #include "calc/NumberText.h"
+#include "calc/TextCase.h"
 #include "data/Bounds.h"
 #include "ui/FixedValues.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -23,12 +22,6 @@ namespace help {
 namespace {
 
 constexpr std::string_view LineBreakMark = "{Cr}";
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // The number of a header line: read from its second character up to the first "]", so that
 // '[12]Title' reads '12]'. Empty when it cannot be a 16-bit topic number.
@@ -41,53 +34,53 @@ std::optional<std::int16_t> HeaderNumber(std::string_view line, std::size_t brac
 
 } // namespace
 
-HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader)
-    : m_form(form), m_files(files), m_reader(reader) {
+HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
+                       data::LineReader& reader)
+    : m_model(model), m_form(form), m_files(files), m_reader(reader) {
     m_form.SetHelpHook(this);
-    ui::WindowModel& model = m_form.Model();
-    ui::Form1Window& f = m_form.Form();
+    ui::Form1Window& f = model.Form1;
     // The labels and the picture that show a topic of their own when clicked.
     const std::pair<ui::Control*, std::int16_t> topicClicks[] = {
         {&f.Species, ui::SpeciesTopic},
         {&f.TotalAge, ui::TotalAgeTopic},
         {&f.PlantingYear, ui::PlantingYearTopic},
         {&f.VersionLevel, ui::AboutTopic},
-        {&f.Label1, ui::AboutTopic},
-        {&f.Picture1, ui::PictureTopic}};
+        {&f.SeeAlso, ui::AboutTopic},
+        {&f.TreePicture, ui::PictureTopic}};
     for (const auto& [control, topic] : topicClicks) {
         model.On(*control).Click = [this, topic = topic] {
-            m_form.HelpTopic = topic;
-            IsHelpOn();
+            m_form.SetHelpTopic(topic);
+            ShowCurrentTopic();
         };
     }
-    model.OnClick(f.MenuHelpHelp) = [this] { MenuHelpHelpClick(); };
+    model.OnClick(f.MenuHelpHelp) = [this] { ToggleHelp(); };
 
     ui::WindowHandlers& window = model.On(model.HelpVeltrum);
-    window.Load = [this] { IsHelpOn(); };
+    window.Load = [this] { ShowCurrentTopic(); };
     // The user closed the help window.
     window.Unload = [this] { HelpOn = false; };
 }
 
-void HelpSystem::IsHelpOn() {
+void HelpSystem::ShowCurrentTopic() {
     if (!HelpOn)
         return;
-    if (const std::unique_ptr<std::istream> stream = m_files.Open(HelpFileName)) {
+    if (const std::unique_ptr<data::InputFile> input = m_files.Open(HelpFileName)) {
         // However large the file, one lookup reads only so much of it.
-        data::TextFile file(*stream, data::MaxHelpLookupBytes);
-        ShowTopic(file);
+        data::TextFile file(*input, data::MaxHelpLookupBytes);
+        ShowTopicFrom(file);
     }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
     GiveFocusBack();
 }
 
-void HelpSystem::ShowTopic(data::TextFile& file) {
-    ui::HelpVeltrumWindow& window = m_form.Model().HelpVeltrum;
+void HelpSystem::ShowTopicFrom(data::TextFile& file) {
+    ui::HelpVeltrumWindow& window = m_model.HelpVeltrum;
     const std::string& line = m_reader.CurrentLine;
     while (m_reader.ReadDataLine(file)) {
         if (line == "[END]")
             return;
         const std::size_t bracket = line.find(']');
-        if (bracket == std::string::npos || HeaderNumber(line, bracket) != m_form.HelpTopic)
+        if (bracket == std::string::npos || HeaderNumber(line, bracket) != m_form.HelpTopic())
             continue;
 
         HelpText.clear();
@@ -99,17 +92,17 @@ void HelpSystem::ShowTopic(data::TextFile& file) {
         if (file.Refused())
             return;
         window.Title.Caption = title;
-        window.Text1.Text = HelpText;
+        window.TopicBody.Text = HelpText;
         return;
     }
 }
 
 void HelpSystem::GiveFocusBack() {
     // Only the topics of the entry fields have a field to go back to.
-    const std::array<ui::Control*, 9> fields = ui::EntryFields(m_form.Form());
-    const int topic = m_form.HelpTopic;
+    const std::array<ui::Control*, 9> fields = ui::EntryFields(m_model.Form1);
+    const int topic = m_form.HelpTopic();
     if (topic >= 1 && topic <= static_cast<int>(fields.size()))
-        m_form.Model().SetFocus(*fields[static_cast<std::size_t>(topic - 1)]);
+        m_model.SetFocus(*fields[static_cast<std::size_t>(topic - 1)]);
 }
 
 void HelpSystem::AppendBodyLine(std::string_view line) {
@@ -121,30 +114,28 @@ void HelpSystem::AppendBodyLine(std::string_view line) {
     HelpText.append(line).append(ui::ParagraphBreak);
 }
 
-void HelpSystem::MenuHelpHelpClick() {
-    ui::WindowModel& model = m_form.Model();
+void HelpSystem::ToggleHelp() {
     if (!HelpOn) {
         // Shown without activating it, so the field in use keeps the keyboard focus.
-        model.Show(model.HelpVeltrum, /*activate=*/false);
-        model.HelpVeltrum.Enabled = true;
+        m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
+        m_model.HelpVeltrum.Enabled = true;
         HelpOn = true;
     } else {
-        model.Hide(model.HelpVeltrum);
+        m_model.Hide(m_model.HelpVeltrum);
         HelpOn = false;
     }
-    IsHelpOn();
+    ShowCurrentTopic();
 }
 
-void HelpSystem::StartUpHelp(const std::string& helpSetting) {
-    ui::WindowModel& model = m_form.Model();
-    const std::string setting = Upper(helpSetting);
-    if (setting == "ON") {
+void HelpSystem::ApplyHelpSetting(const std::string& helpSetting) {
+    const std::string setting = calc::FoldedCase(helpSetting);
+    if (setting == "on") {
         HelpOn = true;
         // Its Load shows the current topic.
-        model.Show(model.HelpVeltrum, /*activate=*/false);
-        model.HelpVeltrum.Enabled = true;
-    } else if (setting == "OFF") {
-        model.Load(model.HelpVeltrum);
+        m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
+        m_model.HelpVeltrum.Enabled = true;
+    } else if (setting == "off") {
+        m_model.Load(m_model.HelpVeltrum);
     }
 }
 

@@ -42,7 +42,7 @@ const std::filesystem::path& DataFolder(Help help) {
 // The program assembled as main() assembles it, started, with the first focus given and synced.
 struct Program {
     desktop::QtPlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     std::unique_ptr<desktop::Binding> binding;
@@ -78,7 +78,7 @@ struct Program {
             Enter(*box);
             Settle();
         }
-        Choose(f.TreeCategory, program.form.Species.DefaultCategory - 1);
+        Choose(f.TreeCategory, program.form.Species().DefaultCategory - 1);
         Choose(f.UnitsOfMeasurement, 2);
         f.StemGirth.Text = "300";
         Enter(f.StemGirth);

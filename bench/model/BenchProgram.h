@@ -46,7 +46,7 @@ struct BenchPlatform : ui::Clock, ui::Locale, ui::ImageLoader, ui::MessageBoxes 
 
 struct BenchProgram {
     BenchPlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     ui::MainForm& form = program.form;
@@ -71,7 +71,7 @@ struct BenchProgram {
         Enter(f.Location);
         Enter(f.GridRef);
         Enter(f.MeasureDate);
-        Choose(f.TreeCategory, form.Species.DefaultCategory - 1);
+        Choose(f.TreeCategory, form.Species().DefaultCategory - 1);
         Choose(f.UnitsOfMeasurement, 2);
         f.StemGirth.Text = "300";
         Enter(f.StemGirth);

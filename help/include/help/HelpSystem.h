@@ -6,6 +6,7 @@
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "ui/MainForm.h"
+#include "ui/WindowModel.h"
 
 #include <istream>
 #include <string>
@@ -18,27 +19,29 @@ inline constexpr const char* HelpFileName = "Veltrum.TXT";
 class HelpSystem : public ui::HelpHook {
 public:
     // Attaches the help window's handlers and the clicks that show a topic.
-    HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader);
+    HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
+               data::LineReader& reader);
 
     // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
-    void IsHelpOn() override;
+    void ShowCurrentTopic() override;
     // Adds one body line of a topic to HelpText, "{Cr}" becoming a line break.
     void AppendBodyLine(std::string_view line);
     // The Help > Help toggle.
-    void MenuHelpHelpClick();
+    void ToggleHelp();
     // The help setting of the data file: "ON" shows help, "OFF" creates the window hidden.
-    void StartUpHelp(const std::string& helpSetting);
+    void ApplyHelpSetting(const std::string& helpSetting);
 
     bool HelpOn = false;
     std::string HelpText;
 
 private:
+    ui::WindowModel& m_model;
     ui::MainForm& m_form;
     data::FileSystem& m_files;
     data::LineReader& m_reader;
 
     // Finds topic HelpTopic in the opened file and shows it in the help window.
-    void ShowTopic(data::TextFile& file);
+    void ShowTopicFrom(data::TextFile& file);
     void GiveFocusBack();
 };
 
