@@ -299,6 +299,30 @@ TEST(Presets, ParisTreesFromTheSemicolonCsvWithItsLatLonField) {
     EXPECT_NE(read.srsWkt.find("WGS 84"), std::string::npos);
 }
 
+TEST(Presets, ParisTreesFromTheGeoJsonWithItsOwnPoints) {
+    TempFolder folder;
+    const fs::path in = folder / "les-arbres.geojson";
+    const std::vector<gistest::Field> fields = {{"idbase", OFTInteger},
+                                                {"libellefrancais", OFTString},
+                                                {"genre", OFTString},
+                                                {"espece", OFTString},
+                                                {"circonferenceencm", OFTInteger}};
+    ASSERT_TRUE(gistest::WriteLayer(in, "GeoJSON", fields,
+                                    {{gistest::Point{2.38604588818, 48.8499562493},
+                                      {"298943", "Platane", "Platanus", "x hispanica", "310"}},
+                                     {gistest::Point{2.35648674068, 48.8280112357},
+                                      {"301270", "Hetre", "Fagus", "sylvatica", "15"}}},
+                                    4326));
+    const fs::path out = folder / "ages.gpkg";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--preset", "paris-arbres",
+                                   "--category", "3", in.string(), "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {{"298943", "ok"}, {"301270", "Too small !"}};
+    EXPECT_EQ(StatusBy(out, "idbase"), want);
+    EXPECT_EQ(gistest::ReadLayer(out).features[0].wkb, gistest::ReadLayer(in).features[0].wkb);
+}
+
 struct BadInputCase {
     const char* name;
     std::vector<std::string> args; // after --data; "IN" is the sample layer, "DIR" the folder
