@@ -20,6 +20,28 @@ function(veltrum_add_library folder)
   endif()
 endfunction()
 
+# A library that the program opens the first time a feature is used, so that what it links is
+# not loaded at start-up:
+#   veltrum_add_module(name SOURCES ... LINKS ...)
+# Built beside the program in the build tree, where the program looks first, and installed in
+# <libdir>/veltrum. Only the entries it marks for export are visible. The static libraries it
+# links, and those they link, are compiled as position-independent code.
+set(VELTRUM_MODULE_BUILD_DIR "${PROJECT_BINARY_DIR}/app")
+set(VELTRUM_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/veltrum")
+function(veltrum_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${name} MODULE ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LINKS})
+  # The static libraries' symbols stay inside the module.
+  target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${VELTRUM_MODULE_BUILD_DIR}")
+  install(TARGETS ${name} LIBRARY DESTINATION ${VELTRUM_MODULE_INSTALL_DIR})
+endfunction()
+
 # Tests, fuzz targets and benchmarks include their own helpers from the source tree
 # ("tests/support/TestRows.h", "fuzz/Properties.h", "bench/model/BenchFiles.h"); the product's
 # public headers are not there, so they still see only the libraries they link.
