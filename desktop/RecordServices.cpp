@@ -67,6 +67,8 @@ ui::PrintResult ModulePrinter::Print(const ui::Record& record) {
     if (!print)
         return {ui::PrintOutcome::Failed,
                 "Veltrum's printing could not be loaded (" + m_module.Error().toStdString() + ")"};
+    if (m_before)
+        m_before();
     QImage picture;
     if (const auto* image = dynamic_cast<const QtImage*>(record.picture.get()))
         picture = image->Pixmap().toImage();
@@ -92,6 +94,8 @@ ui::SurveyResult ModuleSurveyStore::Append(const std::string& path, const ui::Re
                         m_module.Error().toStdString() + ")";
         return result;
     }
+    if (m_before)
+        m_before();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     append(path, record, result);
     QApplication::restoreOverrideCursor();
@@ -99,6 +103,8 @@ ui::SurveyResult ModuleSurveyStore::Append(const std::string& path, const ui::Re
 }
 
 std::optional<std::string> QtSurveyFileChooser::ChooseSurveyFile(const std::string& current) {
+    if (m_before)
+        m_before();
     QFileDialog dialog(DialogParent(), QStringLiteral("Survey database"),
                        current.empty() ? QDir::currentPath()
                                        : QFileInfo(QString::fromStdString(current)).absolutePath(),

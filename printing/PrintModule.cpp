@@ -3,7 +3,7 @@
 // print dialog, then the record on one page. Its one entry is looked up by name; the window
 // declares the same signature where it opens the module.
 
-#include "printing/RecordPage.h"
+#include "RecordPage.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -28,4 +28,12 @@ extern "C" Q_DECL_EXPORT int VeltrumPrintRecord(const ui::Record& record, const 
     if (reason.isEmpty() && printer.printerState() == QPrinter::Error)
         reason = QStringLiteral("the printer reported an error");
     return reason.isEmpty() ? Printed : Failed;
+}
+
+// The record painted on a device the caller has set up, such as a PDF file: empty when done,
+// else the reason.
+extern "C" Q_DECL_EXPORT void VeltrumPaintRecord(QPagedPaintDevice& device,
+                                                 const ui::Record& record, const QImage& picture,
+                                                 const QDate& printed, QString& reason) {
+    reason = printing::PaintRecord(device, record, picture, printed);
 }

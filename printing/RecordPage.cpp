@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "printing/RecordPage.h"
+#include "RecordPage.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QLocale>

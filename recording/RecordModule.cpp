@@ -3,7 +3,7 @@
 // loaded at start-up. Its one entry is looked up by name; the window declares the same
 // signature where it opens the module.
 
-#include "recording/SurveyRecord.h"
+#include "SurveyRecord.h"
 
 extern "C" __attribute__((visibility("default"))) void
 VeltrumAppendRecord(const std::string& path, const ui::Record& record, ui::SurveyResult& result) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "recording/SurveyRecord.h"
+#include "SurveyRecord.h"
 
 #include "calc/Estimate.h"
 

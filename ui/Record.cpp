@@ -71,7 +71,7 @@ std::optional<Record> RecordOf(const Form1Window& f, const EntryState& entry,
                 platform.locale->ToDate(f.MeasureDate.Text, species.DateDelimiters))
             r.isoDate = IsoDate(*date);
     r.category = *category;
-    r.unit = entry.SelectedUnit;
+    r.unit = std::string(calc::NameOf(entry.SelectedUnit));
     r.girth = f.StemGirth.Text;
     r.declineYears = entry.DeclineYearsValue;
 

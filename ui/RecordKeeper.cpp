@@ -4,6 +4,7 @@
 
 #include "calc/Estimate.h"
 #include "calc/NumberText.h"
+#include "ui/FixedValues.h"
 #include "ui/Record.h"
 
 namespace ui {
@@ -19,8 +20,25 @@ std::string TreesText(std::int64_t trees) {
 
 } // namespace
 
-RecordKeeper::RecordKeeper(WindowModel& model, RecordServices services)
-    : m_model(model), m_services(services) {}
+RecordKeeper::RecordKeeper(WindowModel& model, const EntryState& entry,
+                           const data::SpeciesData& species, CurrentTopic& topic)
+    : m_model(model), m_entry(entry), m_species(species), m_topic(topic) {
+    Form1Window& f = m_model.Form1;
+    // The topic first, so that with help on the user reads what the button does as it does it.
+    m_model.On(f.PrintData).Click = [this] {
+        m_topic.Show(PrintDataTopic);
+        PrintResults(Current());
+    };
+    m_model.On(f.DataBase).Click = [this] {
+        m_topic.Show(DataBaseTopic);
+        RecordInSurvey(Current());
+    };
+    m_model.OnClick(f.MenuFileSurvey) = [this] { ChooseSurveyFile(); };
+}
+
+std::optional<Record> RecordKeeper::Current() const {
+    return RecordOf(m_model.Form1, m_entry, m_species, m_model.Services());
+}
 
 void RecordKeeper::PrintResults(const std::optional<Record>& record) {
     if (!record || !m_services.printer)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace desktop {
 
 // The folders the program's modules are looked for in: beside the program (the build tree),
@@ -31,28 +33,40 @@ private:
     QString m_error;
 };
 
+// Run before each dialog and each write, while the click that asked for it is still being
+// handled: the binding's sync, so that the screen shows the help topic the click chose.
+using BeforeDialog = std::function<void()>;
+
 class ModulePrinter : public ui::RecordPrinter {
 public:
     explicit ModulePrinter(QStringList folders = ModuleFolders());
     ui::PrintResult Print(const ui::Record& record) override;
+    void SetBeforeDialog(BeforeDialog before) { m_before = std::move(before); }
 
 private:
     Module m_module;
+    BeforeDialog m_before;
 };
 
 class ModuleSurveyStore : public ui::SurveyStore {
 public:
     explicit ModuleSurveyStore(QStringList folders = ModuleFolders());
     ui::SurveyResult Append(const std::string& path, const ui::Record& record) override;
+    void SetBeforeDialog(BeforeDialog before) { m_before = std::move(before); }
 
 private:
     Module m_module;
+    BeforeDialog m_before;
 };
 
 // The save dialog: a new GeoPackage, or an existing one to add to, never asked to be replaced.
 class QtSurveyFileChooser : public ui::SurveyFileChooser {
 public:
     std::optional<std::string> ChooseSurveyFile(const std::string& current) override;
+    void SetBeforeDialog(BeforeDialog before) { m_before = std::move(before); }
+
+private:
+    BeforeDialog m_before;
 };
 
 struct QtRecordServices {
@@ -60,6 +74,11 @@ struct QtRecordServices {
     QtSurveyFileChooser surveyFiles;
     ModuleSurveyStore survey;
     ui::RecordServices Get() { return {&printer, &surveyFiles, &survey}; }
+    void SetBeforeDialog(const BeforeDialog& before) {
+        printer.SetBeforeDialog(before);
+        surveyFiles.SetBeforeDialog(before);
+        survey.SetBeforeDialog(before);
+    }
 };
 
 } // namespace desktop

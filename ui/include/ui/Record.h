@@ -9,6 +9,7 @@
 #include "calc/AgeCalculation.h"
 #include "calc/GridReference.h"
 #include "data/SpeciesData.h"
+#include "ui/CurrentTopic.h"
 #include "ui/EntryState.h"
 #include "ui/Platform.h"
 #include "ui/WindowModel.h"
@@ -110,25 +111,33 @@ struct RecordServices {
     SurveyStore* survey = nullptr;
 };
 
-// What the two buttons and the menu entry do with the record: print it, add it to the survey
-// file of this run (asking for one the first time), and choose another survey file. Every
-// message goes through the platform's message boxes.
+// What the two buttons and the menu entry do with the record: a click on either button shows
+// its help topic, then prints the record or adds it to the survey file of this run (asking for
+// one the first time); the menu entry chooses another survey file. Without a finished estimate
+// the buttons do nothing more. Every message goes through the platform's message boxes.
 class RecordKeeper {
 public:
-    RecordKeeper(WindowModel& model, RecordServices services = {});
+    // The entry and the species data are read at each click.
+    RecordKeeper(WindowModel& model, const EntryState& entry, const data::SpeciesData& species,
+                 CurrentTopic& topic);
+    RecordKeeper(const RecordKeeper&) = delete;
+    RecordKeeper& operator=(const RecordKeeper&) = delete;
 
     void SetServices(RecordServices services) { m_services = services; }
+    const std::string& SurveyFile() const { return m_surveyFile; }
 
+private:
     // Nothing happens without a record.
     void PrintResults(const std::optional<Record>& record);
     void RecordInSurvey(const std::optional<Record>& record);
     // Asks for the file the next records go to; cancelling keeps the current one.
     void ChooseSurveyFile();
+    std::optional<Record> Current() const;
 
-    const std::string& SurveyFile() const { return m_surveyFile; }
-
-private:
     WindowModel& m_model;
+    const EntryState& m_entry;
+    const data::SpeciesData& m_species;
+    CurrentTopic& m_topic;
     RecordServices m_services;
     std::string m_surveyFile;
     // The last record added and the file it went to: the same estimate is not added twice.
