@@ -87,7 +87,7 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed) {
                            "method of FCIN12 (J. White, 1998)</p>");
 
     html += QStringLiteral("<table width='100%' cellspacing='0'><tr><td>");
-    html += QStringLiteral("<h2>The tree</h2><table cellspacing='0'>");
+    html += QStringLiteral("<h2>The tree</h2><table cellspacing='0' cellpadding='3'>");
     html += Row(QStringLiteral("Tree type"), Html(r.treeType));
     html += Row(QStringLiteral("Species"), QStringLiteral("<i>%1</i>").arg(Html(r.species)));
     html += Row(QStringLiteral("Location"), Html(r.location));
@@ -103,7 +103,7 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed) {
                                "width='146'></td>");
     html += QStringLiteral("</tr></table>");
 
-    html += QStringLiteral("<h2>The estimate</h2><table cellspacing='0'>");
+    html += QStringLiteral("<h2>The estimate</h2><table cellspacing='0' cellpadding='3'>");
     // The last two, the age and the planting year, stand out as the window shows them.
     for (std::size_t i = 0; i < r.figures.size(); ++i) {
         const ui::RecordFigure& figure = r.figures[i];
