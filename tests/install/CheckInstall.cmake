@@ -43,6 +43,8 @@ set(datafolder "${data}/veltrum")
 set(expected
   "${PREFIX}/${BINDIR}/veltrum"
   "${PREFIX}/${BINDIR}/veltrum-batch"
+  "${PREFIX}/${MODULEDIR}/veltrum-printing.so"
+  "${PREFIX}/${MODULEDIR}/veltrum-recording.so"
   "${data}/man/man1/veltrum-batch.1.gz"
   "${data}/veltrum/survey.csv"
   "${desktop}"
@@ -63,6 +65,16 @@ if(EXISTS "${PREFIX}/${BINDIR}/veltrum" AND NOT IS_DIRECTORY "${PREFIX}/${BINDIR
     fail("the installed program needs libraries that are not found: ${unresolved}")
   endif()
 endif()
+# The modules that the program opens on first use, where the program looks for them.
+foreach(module veltrum-printing veltrum-recording)
+  set(file "${PREFIX}/${MODULEDIR}/${module}.so")
+  if(EXISTS "${file}")
+    file(GET_RUNTIME_DEPENDENCIES MODULES "${file}" UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    if(unresolved)
+      fail("the installed ${module} needs libraries that are not found: ${unresolved}")
+    endif()
+  endif()
+endforeach()
 
 # The sample data as shipped, byte for byte.
 foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png)
