@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SurveyRecord.h"
 
+#include "calc/AddedColumns.h"
 #include "calc/Estimate.h"
 
 #include <charconv>
@@ -20,6 +21,18 @@ double Figure(const std::string& text) {
     return value;
 }
 
+SurveyFieldType TypeOf(calc::ColumnType type) {
+    switch (type) {
+    case calc::ColumnType::Integer:
+        return SurveyFieldType::Integer;
+    case calc::ColumnType::Real:
+        return SurveyFieldType::Real;
+    case calc::ColumnType::String:
+        break;
+    }
+    return SurveyFieldType::String;
+}
+
 } // namespace
 
 gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt) {
@@ -30,8 +43,8 @@ gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt)
     auto real = [](const std::string& s) -> gis::SurveyValue { return Figure(s); };
 
     gis::SurveyTree tree;
-    auto add = [&tree](const char* name, SurveyFieldType type, gis::SurveyValue value) {
-        tree.fields.push_back({name, type});
+    auto add = [&tree](std::string name, SurveyFieldType type, gis::SurveyValue value) {
+        tree.fields.push_back({std::move(name), type});
         tree.values.push_back(std::move(value));
     };
     add("tree", SurveyFieldType::String, text(r.treeType));
@@ -47,18 +60,43 @@ gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt)
     add("decline", SurveyFieldType::Integer, whole(r.declineYears));
     add("notes", SurveyFieldType::String, text(r.notes));
 
-    add("core_age", SurveyFieldType::Integer, whole(r.core.CoreAgeYears));
-    add("ring_width", SurveyFieldType::Real, real(core.CoreRingWidth));
-    add("core_area", SurveyFieldType::Real, real(core.CoreArea));
-    add("annual_increment", SurveyFieldType::Real, real(core.AnnualGrowth));
-    add("diameter", SurveyFieldType::Real, real(outer.StemDiameter));
-    add("radius", SurveyFieldType::Real, real(outer.StemRadius));
-    add("total_area", SurveyFieldType::Real, real(outer.TotalBasal));
-    add("basal_minus_core", SurveyFieldType::Real, real(outer.BasalMinusCore));
-    add("outer_age", SurveyFieldType::Integer, whole(r.outer.OuterAgeYears));
-    add("age", SurveyFieldType::Integer, whole(r.age));
-    add("planted", SurveyFieldType::Integer, whole(r.planted));
-    add("status", SurveyFieldType::String, text("ok"));
+    // The estimate's columns, named and typed as the survey program writes them.
+    using calc::Added;
+    auto value = [&](Added column) -> gis::SurveyValue {
+        switch (column) {
+        case Added::CoreAge:
+            return whole(r.core.CoreAgeYears);
+        case Added::RingWidth:
+            return real(core.CoreRingWidth);
+        case Added::CoreArea:
+            return real(core.CoreArea);
+        case Added::AnnualIncrement:
+            return real(core.AnnualGrowth);
+        case Added::GirthShown:
+            return text(r.girthShown);
+        case Added::Diameter:
+            return real(outer.StemDiameter);
+        case Added::Radius:
+            return real(outer.StemRadius);
+        case Added::TotalArea:
+            return real(outer.TotalBasal);
+        case Added::BasalMinusCore:
+            return real(outer.BasalMinusCore);
+        case Added::OuterAge:
+            return whole(r.outer.OuterAgeYears);
+        case Added::Age:
+            return whole(r.age);
+        case Added::Planted:
+            return whole(r.planted);
+        case Added::Status:
+            break;
+        }
+        return text("ok");
+    };
+    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
+        const calc::AddedColumn& column = calc::AddedColumns[i];
+        add(std::string(column.name), TypeOf(column.type), value(static_cast<Added>(i)));
+    }
 
     add("recorded_at", SurveyFieldType::DateTime, text(recordedAt));
     add("veltrum_version", SurveyFieldType::String, text(r.version));

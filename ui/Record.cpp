@@ -73,6 +73,11 @@ std::optional<Record> RecordOf(const Form1Window& f, const EntryState& entry,
     r.category = *category;
     r.unit = std::string(calc::NameOf(entry.SelectedUnit));
     r.girth = f.StemGirth.Text;
+    r.girthShown = r.girth;
+    if (platform.locale && platform.locale->DecimalSeparator() != '.')
+        for (char& c : r.girthShown)
+            if (c == platform.locale->DecimalSeparator())
+                c = '.';
     r.declineYears = entry.DeclineYearsValue;
 
     r.core = entry.CoreFigures;

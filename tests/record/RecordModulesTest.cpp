@@ -2,6 +2,7 @@
 // The two modules as the window opens them: the record printed to PDF on A4 and Letter and read
 // back with poppler's tools, and the record added to a survey database and read back with GDAL.
 
+#include "calc/AddedColumns.h"
 #include "desktop/RecordServices.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestRows.h"
@@ -44,6 +45,7 @@ ui::Record Oak() {
     r.category = "Champion";
     r.unit = "Cm";
     r.girth = "300";
+    r.girthShown = "300";
     r.declineYears = 20;
     r.core = {80, 0.25f, 1257, 6.28f};
     r.outer = {95, 47.5f, 7088.213f, 5831.213f, 185};
@@ -237,6 +239,7 @@ TEST(SurveyModule, WritesTheRecordWithTheSurveyProgramsFieldsAndTypes) {
                             {"ring_width", OFTReal, "0.25"},
                             {"core_area", OFTReal, "1257"},
                             {"annual_increment", OFTReal, "6.28"},
+                            {"girth_shown", OFTString, "300"},
                             {"diameter", OFTReal, "95"},
                             {"radius", OFTReal, "47.5"},
                             {"total_area", OFTReal, "7088.213"},
@@ -252,6 +255,16 @@ TEST(SurveyModule, WritesTheRecordWithTheSurveyProgramsFieldsAndTypes) {
         ASSERT_GE(index, 0) << field.name;
         EXPECT_EQ(definition->GetFieldDefn(index)->GetType(), field.type) << field.name;
         EXPECT_STREQ(feature->GetFieldAsString(index), field.value) << field.name;
+    }
+    // Every column the survey program adds, with its type, as veltrum-batch writes a layer.
+    for (const calc::AddedColumn& column : calc::AddedColumns) {
+        const int index = definition->GetFieldIndex(std::string(column.name).c_str());
+        ASSERT_GE(index, 0) << column.name;
+        const OGRFieldType type = definition->GetFieldDefn(index)->GetType();
+        EXPECT_EQ(type, column.type == calc::ColumnType::Integer ? OFTInteger
+                        : column.type == calc::ColumnType::Real  ? OFTReal
+                                                                 : OFTString)
+            << column.name;
     }
     const int recorded = definition->GetFieldIndex("recorded_at");
     ASSERT_GE(recorded, 0);

@@ -43,8 +43,9 @@ struct Record {
     std::string measureDate;              // as the window shows it
     std::string isoDate;                  // yyyy-mm-dd; empty when the date cannot be read back
     std::string category;
-    std::string unit;  // one of calc::UnitNames
-    std::string girth; // as the field shows it, in the unit
+    std::string unit;       // one of calc::UnitNames
+    std::string girth;      // as the field shows it, in the unit
+    std::string girthShown; // the same with "." for the point, as the survey program writes it
     std::int16_t declineYears = 0;
 
     // The figures, as values and in the order and words of the window: core age, ring width,
