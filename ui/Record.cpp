@@ -99,7 +99,7 @@ std::optional<Record> RecordOf(const Form1Window& f, const EntryState& entry,
         {"Planted in", f.PlantingYear.Caption, ""},
     };
     r.notes = f.MiscNotes.Text;
-    r.picture = f.Picture1.Visible ? f.Picture1.Picture : nullptr;
+    r.picture = f.TreePicture.Visible ? f.TreePicture.Picture : nullptr;
     return r;
 }
 
