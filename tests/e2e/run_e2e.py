@@ -884,7 +884,16 @@ def record_and_print(run):
     with GDAL, the same estimate not recorded twice, then printed to a PDF file through the
     print dialog."""
     s = run.session("record_and_print", sample_files(run))
+
+    def loaded(library):
+        with open(f"/proc/{s.program.pid}/maps") as maps:
+            return library in maps.read()
+
     whole_estimate_by_keyboard(run, s)
+    # Printing and the survey database are loaded when first used, not at start-up.
+    for library in ["libQt6PrintSupport", "libgdal", "veltrum-printing", "veltrum-recording"]:
+        if loaded(library):
+            raise Failure(f"{library} should not be loaded before its button is pressed")
     d.press("ctrl+a")
     d.type_text("Hollow at the base")
     want = s.figures_of("100/3.5", "300", "Cm", 20)
@@ -900,6 +909,8 @@ def record_and_print(run):
         raise Failure(f"the message should say the tree went to {survey}, reads {text!r}")
     dismiss(box)
 
+    if not loaded("libgdal"):
+        raise Failure("recording should have loaded GDAL")
     features = survey_features(survey)
     if len(features) != 1:
         raise Failure(f"the survey should hold one tree, holds {len(features)}")
