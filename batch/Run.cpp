@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Run.h"
 
+#include "batch/LayerRows.h"
 #include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
@@ -41,11 +42,32 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
 
     RowEstimator estimator(species, options.year ? *options.year : CurrentYear(),
                            options.DecimalSeparator());
-    ColumnsByName mapping;
-    SurveyTable table(estimator, mapping, sink);
+    // A layer's fields are named by the options; a table's columns by their own names.
+    const bool overLayers = RunsOverLayers(options);
+    std::unique_ptr<EntryMapping> mapping;
+    if (overLayers) {
+        std::string fault;
+        mapping = LayerMapping(options, species, fault);
+        if (!mapping)
+            return Fail(err, fault);
+    } else {
+        mapping = std::make_unique<ColumnsByName>();
+    }
+    SurveyTable table(estimator, *mapping, sink);
     const bool started = source.Start();
     if (started) {
         table.TakeHeader(source);
+        // A layer without a field it is told to read is a usage error, not a refusal per row.
+        if (overLayers && !table.MissingColumns().empty()) {
+            std::string missing;
+            for (const std::string& name : table.MissingColumns())
+                missing += (missing.empty() ? "" : ", ") + name;
+            std::string fields;
+            for (const std::string& name : source.FieldNames())
+                fields += (fields.empty() ? "" : ", ") + name;
+            return Fail(err, source.Name() + " has no field " + missing + "; its fields: " +
+                                 (fields.empty() ? std::string("none") : fields));
+        }
         while (sink.Ok() && source.Next())
             table.TakeRow(source);
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gis/SurveyDatabase.h"
 
+#include "Gdal.h"
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -12,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,11 +35,6 @@ public:
     QuietErrors& operator=(const QuietErrors&) = delete;
 };
 
-std::string GdalReason(const char* otherwise) {
-    const char* message = CPLGetLastErrorMsg();
-    return message && *message ? std::string(message) : std::string(otherwise);
-}
-
 // SQLite's words for a file that another connection holds.
 bool Locked() {
     const char* message = CPLGetLastErrorMsg();
@@ -47,7 +43,7 @@ bool Locked() {
 }
 
 std::string LockedReason() {
-    return "it is locked by another program (" + GdalReason("database is locked") + ")";
+    return "it is locked by another program (" + GdalError("database is locked") + ")";
 }
 
 struct CloseDataset {
@@ -161,13 +157,13 @@ std::string AddTree(OGRLayer& layer, const SurveyTree& tree, std::int64_t& count
         feature->SetGeometryDirectly(point.release());
     }
     if (layer.CreateFeature(feature.get()) != OGRERR_NONE)
-        return GdalReason("the tree could not be written");
+        return GdalError("the tree could not be written");
     count = layer.GetFeatureCount(TRUE);
     // The layer's own bookkeeping (its count of features, extent and time of change) is
     // written now, within the transaction: left for the closing, it would be written after a
     // failed commit as well.
     if (layer.SyncToDisk() != OGRERR_NONE)
-        return GdalReason("the layer could not be updated");
+        return GdalError("the layer could not be updated");
     return {};
 }
 
@@ -192,11 +188,6 @@ std::string TakeName(const std::string& from, const std::string& to) {
     return {};
 }
 
-void RegisterDrivers() {
-    static std::once_flag once;
-    std::call_once(once, [] { GDALAllRegister(); });
-}
-
 // An existing file: checked read-only first, so that a refusal never opens it for writing;
 // then the tree and, where needed, the layer are added in one transaction.
 SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
@@ -205,7 +196,7 @@ SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
     {
         Dataset reading = OpenGeoPackage(path, GDAL_OF_READONLY);
         if (!reading) {
-            const std::string why = GdalReason("");
+            const std::string why = GdalError("");
             result.reason = Locked()      ? LockedReason()
                             : why.empty() ? "it is not a GeoPackage"
                                           : "it is not a GeoPackage (" + why + ")";
@@ -226,20 +217,20 @@ SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
     CPLErrorReset();
     Dataset dataset = OpenGeoPackage(path, GDAL_OF_UPDATE);
     if (!dataset) {
-        result.reason = "it cannot be opened for writing (" + GdalReason("unknown reason") + ")";
+        result.reason = "it cannot be opened for writing (" + GdalError("unknown reason") + ")";
         return result;
     }
     if (dataset->StartTransaction(FALSE) != OGRERR_NONE) {
         result.reason = Locked() ? LockedReason()
-                                 : "it cannot be written (" + GdalReason("unknown reason") + ")";
+                                 : "it cannot be written (" + GdalError("unknown reason") + ")";
         return result;
     }
     OGRLayer* layer =
         hasLayer ? dataset->GetLayerByName(SurveyLayerName) : CreateSurveyLayer(*dataset, tree);
     std::string fault =
-        layer ? AddTree(*layer, tree, result.trees) : GdalReason("the layer could not be created");
+        layer ? AddTree(*layer, tree, result.trees) : GdalError("the layer could not be created");
     if (fault.empty() && dataset->CommitTransaction() != OGRERR_NONE)
-        fault = GdalReason("the transaction could not be committed");
+        fault = GdalError("the transaction could not be committed");
     if (!fault.empty()) {
         const bool locked = Locked();
         dataset->RollbackTransaction();
@@ -266,12 +257,12 @@ SurveyAppend CreateNew(const std::string& path, const SurveyTree& tree) {
     {
         Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!dataset) {
-            result.reason = "it cannot be created (" + GdalReason("unknown reason") + ")";
+            result.reason = "it cannot be created (" + GdalError("unknown reason") + ")";
             return result;
         }
         OGRLayer* layer = CreateSurveyLayer(*dataset, tree);
         fault = layer ? AddTree(*layer, tree, result.trees)
-                      : GdalReason("the layer could not be created");
+                      : GdalError("the layer could not be created");
     }
     if (fault.empty())
         fault = TakeName(temporary, path);
@@ -288,7 +279,7 @@ SurveyAppend CreateNew(const std::string& path, const SurveyTree& tree) {
 } // namespace
 
 SurveyAppend AppendToSurvey(const std::string& path, const SurveyTree& tree) {
-    RegisterDrivers();
+    UseGdal();
     QuietErrors quiet;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
