@@ -1,22 +1,92 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How the libraries, tests and tools of Veltrum are declared. Included once by the top level.
 
-# One static library per folder, named veltrum_<folder>:
-#   veltrum_add_library(folder SOURCES ... LINKS ...)
+# One row of the table of layers (cmake/Layers.cmake): a library and what it may link.
+function(veltrum_layer folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "MODULE" "" "LINKS")
+  if(arg_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "veltrum_layer(${folder}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+  endif()
+  get_property(layers GLOBAL PROPERTY VELTRUM_LAYERS)
+  if(folder IN_LIST layers)
+    message(FATAL_ERROR "veltrum_layer(${folder}): the library has a row already")
+  endif()
+  foreach(link IN LISTS arg_LINKS)
+    if(NOT link MATCHES "::" AND NOT link IN_LIST layers)
+      message(FATAL_ERROR "veltrum_layer(${folder}): ${link} is not a library of an earlier row")
+    endif()
+    get_property(link_kind GLOBAL PROPERTY VELTRUM_LAYER_KIND_${link})
+    if(link_kind STREQUAL "MODULE")
+      message(FATAL_ERROR "veltrum_layer(${folder}): ${link} is loaded at run time, not linked")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VELTRUM_LAYERS ${folder})
+  set_property(GLOBAL PROPERTY VELTRUM_LAYER_LINKS_${folder} ${arg_LINKS})
+  if(arg_MODULE)
+    set_property(GLOBAL PROPERTY VELTRUM_LAYER_KIND_${folder} MODULE)
+  else()
+    set_property(GLOBAL PROPERTY VELTRUM_LAYER_KIND_${folder} STATIC)
+  endif()
+endfunction()
+
+# The target names of the links that the table gives a library.
+function(veltrum_layer_link_targets folder out)
+  get_property(links GLOBAL PROPERTY VELTRUM_LAYER_LINKS_${folder})
+  set(targets "")
+  foreach(link IN LISTS links)
+    if(link MATCHES "::")
+      list(APPEND targets ${link})
+    else()
+      list(APPEND targets veltrum_${link})
+    endif()
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The libraries that a library reaches through its links and theirs, itself included.
+function(veltrum_layer_reach folder out)
+  set(reach ${folder})
+  set(next ${folder})
+  while(next)
+    list(POP_FRONT next current)
+    get_property(links GLOBAL PROPERTY VELTRUM_LAYER_LINKS_${current})
+    foreach(link IN LISTS links)
+      if(NOT link MATCHES "::" AND NOT link IN_LIST reach)
+        list(APPEND reach ${link})
+        list(APPEND next ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reach} PARENT_SCOPE)
+endfunction()
+
+# One library per folder, named veltrum_<folder>, linked as its row of the table says:
+#   veltrum_add_library(folder SOURCES ...)
 # Its public headers are <folder>/include/<folder>/*.h, included as "<folder>/Name.h"; they are
 # seen only by what links the library, so that the link graph decides what each layer can see.
 # Private headers sit beside the sources and are included by their bare name.
 function(veltrum_add_library folder)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES")
+  if(arg_UNPARSED_ARGUMENTS OR "LINKS" IN_LIST arg_SOURCES)
+    message(FATAL_ERROR "veltrum_add_library(${folder}) takes SOURCES only; a library's "
+                        "links are its row in cmake/Layers.cmake")
+  endif()
+  get_property(layers GLOBAL PROPERTY VELTRUM_LAYERS)
+  if(NOT folder IN_LIST layers)
+    message(FATAL_ERROR "veltrum_add_library(${folder}): the library has no row in "
+                        "cmake/Layers.cmake")
+  endif()
+  get_property(kind GLOBAL PROPERTY VELTRUM_LAYER_KIND_${folder})
   set(name veltrum_${folder})
-  add_library(${name} STATIC ${arg_SOURCES})
+  add_library(${name} ${kind} ${arg_SOURCES})
   file(GLOB public_headers CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/include/${folder}/*.h")
   target_sources(${name} PUBLIC FILE_SET HEADERS
     BASE_DIRS "${CMAKE_CURRENT_SOURCE_DIR}/include"
     FILES ${public_headers})
-  if(arg_LINKS)
-    target_link_libraries(${name} PUBLIC ${arg_LINKS})
+  veltrum_layer_link_targets(${folder} links)
+  if(links)
+    target_link_libraries(${name} PUBLIC ${links})
   endif()
 endfunction()
 
@@ -54,3 +124,5 @@ function(veltrum_add_gtest name)
     gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES)
   endif()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)

@@ -130,7 +130,7 @@ TEST_F(FollowCommandLine, StartsAsIfStartedInTheDataFolder) {
     ui::MainForm form(model);
     data::WorkingDirectoryFiles files;
     data::LineReader reader;
-    help::HelpSystem help(form, files, reader);
+    help::HelpSystem help(model, form, files, reader);
     ASSERT_TRUE(app::StartUp(form, help, files, reader));
     EXPECT_TRUE(platform.messageBoxes.shown.empty());
     EXPECT_EQ(model.Form1.TreeType.items, (std::vector<std::string>{"Oak", "Beech", "Plane"}));

@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails on every include, in the C++ files under the given folders, whose path climbs with "..":
+# a source reaches another library's header only by linking it and naming it "<folder>/Name.h",
+# and its own private headers by their bare name.
+#   cmake "-DFOLDERS=<folder>;..." -P CheckParentIncludes.cmake
+cmake_minimum_required(VERSION 3.25)
+set(include_pattern "#[ \t]*include[ \t]*[\"<]([^\">\n]*/)?\\.\\./[^\n]*")
+set(faults "")
+foreach(folder IN LISTS FOLDERS)
+  file(GLOB_RECURSE sources "${folder}/*.cpp" "${folder}/*.h")
+  foreach(source IN LISTS sources)
+    file(READ "${source}" text)
+    # Lines are counted by their newlines: a line of C++ is not a safe element of a CMake list.
+    set(offset 0)
+    while(TRUE)
+      string(SUBSTRING "${text}" ${offset} -1 rest)
+      string(REGEX MATCH "(^|\n)[ \t]*${include_pattern}" hit "${rest}")
+      if(NOT hit)
+        break()
+      endif()
+      string(FIND "${rest}" "${hit}" at)
+      math(EXPR line_start "${offset} + ${at}")
+      if(hit MATCHES "^\n")
+        math(EXPR line_start "${line_start} + 1")
+      endif()
+      string(LENGTH "${hit}" length)
+      math(EXPR offset "${offset} + ${at} + ${length}")
+      string(SUBSTRING "${text}" 0 ${line_start} before)
+      string(REGEX MATCHALL "\n" newlines "${before}")
+      list(LENGTH newlines number)
+      math(EXPR number "${number} + 1")
+      string(STRIP "${hit}" line)
+      list(APPEND faults "  ${source}:${number}: ${line}")
+    endwhile()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  message(FATAL_ERROR "Includes that climb out of their folder:\n${text}")
+endif()
