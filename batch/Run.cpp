@@ -43,7 +43,7 @@ int Fail(std::ostream& err, const std::string& message) {
 } // namespace
 
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
-    data::WorkingDirectoryFiles files(options.dataFolder);
+    data::FolderFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
