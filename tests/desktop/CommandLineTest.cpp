@@ -5,13 +5,9 @@
 
 #include "desktop/CommandLine.h"
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
-#include "help/HelpSystem.h"
 #include "tests/support/FakePlatform.h"
-#include "ui/MainForm.h"
-#include "ui/WindowModel.h"
 
 #include <gtest/gtest.h>
 
@@ -126,14 +122,12 @@ TEST_F(FollowCommandLine, StartsAsIfStartedInTheDataFolder) {
 
     // The program's own start-up on the real files: the sample's lists, and no error box.
     testsupport::FakePlatform platform;
-    ui::WindowModel model(platform.Get());
-    ui::MainForm form(model);
     data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    help::HelpSystem help(form, files, reader);
-    ASSERT_TRUE(app::StartUp(form, help, files, reader));
+    app::Program program(platform.Get(), files);
+    ASSERT_TRUE(program.StartUp());
     EXPECT_TRUE(platform.messageBoxes.shown.empty());
-    EXPECT_EQ(model.Form1.TreeType.items, (std::vector<std::string>{"Oak", "Beech", "Plane"}));
+    EXPECT_EQ(program.model.Form1.TreeType.items,
+              (std::vector<std::string>{"Oak", "Beech", "Plane"}));
 }
 
 TEST_F(FollowCommandLine, NoArgumentsStayInTheWorkingDirectory) {

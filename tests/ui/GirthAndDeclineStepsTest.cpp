@@ -8,12 +8,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::ErrorBack;
-using ui::InactiveBack;
-using ui::NormalText;
-using ui::ResultText;
-
 struct GirthRow {
     const char* name;
     int unit;
