@@ -62,7 +62,7 @@ void MainForm::DeclineStep() {
     if (decline.declineYears)
         Entry.DeclineYearsValue = *decline.declineYears;
     if (!decline.refusal.empty()) {
-        // Three beeps in all, ErrorMessageSet sounding the third: the refusal always sounded so.
+        // Three beeps in all for a refused decline, ErrorMessageSet sounding the third.
         m_model.Beep();
         f.DeclineYears.Text = std::string(decline.refusal);
         f.DeclineYears.BackColor = ErrorBack;

@@ -64,7 +64,7 @@ void MainForm::TestTreeCategory() {
         data::CoreCellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
-        // Two beeps in all, ErrorMessageSet sounding the second: the refusal has always sounded so.
+        // Two beeps in all for a refused core cell, ErrorMessageSet sounding the second.
         m_model.Beep();
         PendingMessage = std::string(core.refusal);
         ErrorMessageSet();
