@@ -6,7 +6,7 @@
 namespace app {
 
 Program::Program(ui::Platform platform, data::FileSystem& programFiles)
-    : files(programFiles), model(platform), form(model), help(form, files, reader) {}
+    : files(programFiles), model(platform), form(model), help(model, form, files, reader) {}
 
 bool Program::StartUp() {
     return app::StartUp(form, help, files, reader);

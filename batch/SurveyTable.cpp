@@ -68,8 +68,8 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear)
         m_treeKeys.push_back(Folded(name));
     for (const std::string& name : species.CategoryNames)
         m_categoryKeys.push_back(Folded(name));
-    for (const std::string_view name : calc::UnitNames)
-        m_unitKeys.push_back(Folded(name));
+    for (const calc::UnitRow& unit : calc::Units)
+        m_unitKeys.push_back(Folded(unit.name));
     m_cores.resize(m_treeKeys.size() * m_categoryKeys.size());
 }
 
@@ -134,14 +134,14 @@ bool RowEstimator::Estimate(std::string_view tree, std::string_view category, st
     const std::optional<std::int16_t> unitPlace = PlaceOf(m_unitKeys, m_key);
     if (!unitPlace)
         return refuse(UnknownUnit);
-    const std::string_view unitName = calc::UnitNames[static_cast<std::size_t>(*unitPlace - 1)];
+    const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
     // A comma is read as the point: the program writes "." everywhere, and a spreadsheet of a
     // comma locale writes '300,5', which would otherwise silently read as 300.
     const calc::GirthEntry girth =
-        calc::ReadGirthEntry(girthText, unitName, *core.entry.figures, ',');
-    if (!girth.refusal.empty())
-        return refuse(girth.refusal);
+        calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+    if (girth.refusal != calc::EntryRefusal::None)
+        return refuse(calc::FieldText(girth.refusal));
     out[GirthShown] = girth.shown;
     calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, Point);
     out[Diameter] = std::move(outer.StemDiameter);
@@ -152,8 +152,9 @@ bool RowEstimator::Estimate(std::string_view tree, std::string_view category, st
 
     const calc::DeclineEntry decline =
         calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
-    if (!decline.refusal.empty())
-        return refuse(std::string(decline.refusal) + " " + decline.limit);
+    if (decline.refusal != calc::EntryRefusal::None)
+        return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
+                      calc::DeclineLimitText(decline.refusal));
     out[Age] = calc::WholeNumberForm(decline.age);
     out[Planted] = calc::WholeNumberForm(decline.planted);
     out[Status].assign(Accepted);

@@ -103,13 +103,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-// The fatal message of the window's box, its CR LF as the terminal's line end.
-std::string WithLineFeeds(std::string text) {
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.replace(at, 2, "\n");
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,7 +170,7 @@ Example:
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
         std::cerr << data::DataFileErrorTitle << files.WorkingDirectory() << "\n"
-                  << WithLineFeeds(fault->Message) << "\n";
+                  << data::DataFileErrorText(*fault, "\n") << "\n";
         return 2;
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);

@@ -73,9 +73,10 @@ Result<Girth> ConvertFeetAndInches(std::string_view girthText) {
     SingleSteps single;
     const float feet = single(*feetRead);
     const float inches = single(*inchesRead);
-    const float feetAsInches = single(static_cast<double>(feet) * 12);
+    const UnitRow& inch = RowOf(Unit::Inches);
+    const float feetAsInches = single(static_cast<double>(feet) * InchesPerFoot);
     const float totalInches = single(static_cast<double>(feetAsInches) + inches);
-    const float girthCm = single(static_cast<double>(totalInches) * 2.54);
+    const float girthCm = single(static_cast<double>(totalInches) * inch.multiply / inch.divide);
     if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }
@@ -122,27 +123,18 @@ Result<CoreFigures> CalculateCoreFigures(std::string_view cell) {
     return CoreFigures{*coreAge, ringWidth, *coreArea, increment};
 }
 
-Result<Girth> ConvertGirth(std::string_view girthText, std::string_view unit) {
-    if (unit == "Feet") {
+Result<Girth> ConvertGirth(std::string_view girthText, Unit unit) {
+    if (unit == Unit::Feet) {
         return ConvertFeetAndInches(girthText);
-    }
-    if (unit != "In" && unit != "Cm" && unit != "MM" && unit != "Meters") {
-        return Refusal::UnknownUnit;
     }
     const std::optional<double> n = ReadNumber(girthText);
     if (!n) {
         return Refusal::OutOfRange;
     }
+    const UnitRow& row = RowOf(unit);
     SingleSteps single;
     const double entered = single(*n);
-    float girthCm = static_cast<float>(entered);
-    if (unit == "In") {
-        girthCm = single(entered * 2.54);
-    } else if (unit == "MM") {
-        girthCm = single(entered / 10);
-    } else if (unit == "Meters") {
-        girthCm = single(entered * 100);
-    }
+    const float girthCm = single(entered * row.multiply / row.divide);
     if (single.BeyondRange()) {
         return Refusal::OutOfRange;
     }

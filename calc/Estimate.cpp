@@ -23,10 +23,10 @@ double ReadOrInfinite(std::string_view text) {
 
 // Whether a girth the arithmetic could not convert lies below zero; feet and inches are read
 // apart, as the conversion reads them.
-bool NegativeGirth(std::string_view text, std::string_view unit) {
+bool NegativeGirth(std::string_view text, Unit unit) {
     double n = 0;
     const std::size_t point = text.find('.');
-    if (unit == "Feet" && point != std::string_view::npos)
+    if (unit == Unit::Feet && point != std::string_view::npos)
         n = ReadOrInfinite(text.substr(0, point)) * 12 + ReadOrInfinite(text.substr(point + 1));
     else
         n = ReadOrInfinite(text);
@@ -42,6 +42,30 @@ bool NegativeOuterAge(float girthCm, const CoreFigures& core) {
 }
 
 } // namespace
+
+std::string_view FieldText(EntryRefusal refusal) {
+    switch (refusal) {
+    case EntryRefusal::TooSmall:
+        return "Too small !";
+    case EntryRefusal::TooLarge:
+        return "Too large !";
+    case EntryRefusal::None:
+        break;
+    }
+    return {};
+}
+
+std::string DeclineLimitText(EntryRefusal refusal) {
+    switch (refusal) {
+    case EntryRefusal::TooSmall:
+        return "Must be >= " + SignedNumberForm(MinDeclineYears);
+    case EntryRefusal::TooLarge:
+        return "Must be =< " + SignedNumberForm(MaxDeclineYears);
+    case EntryRefusal::None:
+        break;
+    }
+    return {};
+}
 
 std::string AsTypedNumber(std::string_view text, char decimalSeparator) {
     std::string out(text);
@@ -68,29 +92,29 @@ CoreCaptions CaptionsOf(const CoreFigures& core, char decimalSeparator) {
             ShortRealForm(core.AnnualIncrement, decimalSeparator)};
 }
 
-GirthEntry ReadGirthEntry(std::string_view typed, std::string_view unit, const CoreFigures& core,
+GirthEntry ReadGirthEntry(std::string_view typed, Unit unit, const CoreFigures& core,
                           char decimalSeparator) {
     const std::string text = AsTypedNumber(typed, decimalSeparator);
     GirthEntry entry;
     const Result<Girth> girth = ConvertGirth(text, unit);
     if (!girth) {
-        entry.refusal = NegativeGirth(text, unit) ? TooSmall : TooLarge;
+        entry.refusal = NegativeGirth(text, unit) ? EntryRefusal::TooSmall : EntryRefusal::TooLarge;
         return entry;
     }
     entry.girthCm = girth->GirthCm;
     if (girth->GirthCm < MinGirthCm) {
-        entry.refusal = TooSmall;
+        entry.refusal = EntryRefusal::TooSmall;
         return entry;
     }
     if (girth->GirthCm > MaxGirthCm) {
-        entry.refusal = TooLarge;
+        entry.refusal = EntryRefusal::TooLarge;
         return entry;
     }
     const Result<OuterFigures> outer = CalculateOuterFigures(girth->GirthCm, core);
     if (!outer) {
         const bool negative =
             outer.Why() == Refusal::OutOfRange && NegativeOuterAge(girth->GirthCm, core);
-        entry.refusal = negative ? TooSmall : TooLarge;
+        entry.refusal = negative ? EntryRefusal::TooSmall : EntryRefusal::TooLarge;
         return entry;
     }
     const std::string& shown = girth->DisplayText;
@@ -110,9 +134,7 @@ DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
                               const OuterFigures& outer, int currentYear, char decimalSeparator) {
     DeclineEntry entry;
     auto refuse = [&entry](bool tooSmall) {
-        entry.refusal = tooSmall ? TooSmall : TooLarge;
-        entry.limit = tooSmall ? "Must be >= " + SignedNumberForm(MinDeclineYears)
-                               : "Must be =< " + SignedNumberForm(MaxDeclineYears);
+        entry.refusal = tooSmall ? EntryRefusal::TooSmall : EntryRefusal::TooLarge;
         return entry;
     };
     // A number beyond 16 bits is refused by its sign, as one beyond the limits is.

@@ -86,57 +86,68 @@ const std::array<ValueSection, 8> ValueSections = {{
     {"[Help]", &SpeciesData::HelpSetting},
 }};
 
-std::string InTheFolder(const std::string& folder) {
-    return std::string("\"") + SpeciesFileName + "\" in the folder " + folder;
+std::string InTheFolder(const DataFileError& error) {
+    return "\"" + error.file + "\" in the folder " + error.folder;
 }
 
-std::string OpenFailureMessage(const OpenedFile& opened, const std::string& folder) {
-    switch (opened.failure) {
+DataFileFault FaultOf(OpenFailure failure) {
+    switch (failure) {
     case OpenFailure::NotRegular:
-        return InTheFolder(folder) + " is not a regular file." + "\r\n" +
-               "Veltrum reads its data only from an ordinary file of that name.";
+        return DataFileFault::NotRegular;
     case OpenFailure::Unreadable:
-        return "Veltrum cannot read the file " + InTheFolder(folder) + ": " + opened.reason + "." +
-               "\r\n" + "Give Veltrum the right to read it and start it again.";
+        return DataFileFault::Unreadable;
     case OpenFailure::None:
     case OpenFailure::Missing:
         break;
     }
-    return "Veltrum cannot find the file " + InTheFolder(folder) + "." + "\r\n" +
-           "Start Veltrum in the folder that holds its data files.";
+    return DataFileFault::Missing;
 }
 
 } // namespace
 
-std::string SavedAsUtf16Message(const std::string& folder) {
-    return InTheFolder(folder) + " is saved as UTF-16 text, which Veltrum does not read." + "\r\n" +
-           "Save it as UTF-8 or as plain text and start Veltrum again.";
-}
-
-std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount) {
-    const char* label = errorSection >= 1 && errorSection <= static_cast<int>(SectionLabels.size())
-                            ? SectionLabels[static_cast<std::size_t>(errorSection - 1)]
-                            : "";
-    return std::string("File error in Trees.DAT in the -> ") + label + " <- section." + "\r\n" +
-           "at line " + calc::SignedNumberForm(lineCount) + "  - Veltrum cannot continue.";
+std::string DataFileErrorText(const DataFileError& error, std::string_view lineEnd) {
+    const std::string end(lineEnd);
+    switch (error.what) {
+    case DataFileFault::Missing:
+        break;
+    case DataFileFault::NotRegular:
+        return InTheFolder(error) + " is not a regular file." + end +
+               "Veltrum reads its data only from an ordinary file of that name.";
+    case DataFileFault::Unreadable:
+        return "Veltrum cannot read the file " + InTheFolder(error) + ": " + error.reason + "." +
+               end + "Give Veltrum the right to read it and start it again.";
+    case DataFileFault::SavedAsUtf16:
+        return InTheFolder(error) + " is saved as UTF-16 text, which Veltrum does not read." + end +
+               "Save it as UTF-8 or as plain text and start Veltrum again.";
+    case DataFileFault::Content: {
+        const std::int16_t section = error.ErrorSection;
+        const char* label = section >= 1 && section <= static_cast<int>(SectionLabels.size())
+                                ? SectionLabels[static_cast<std::size_t>(section - 1)]
+                                : "";
+        return std::string("File error in Trees.DAT in the -> ") + label + " <- section." + end +
+               "at line " + calc::SignedNumberForm(error.LineCount) +
+               "  - Veltrum cannot continue.";
+    }
+    }
+    return "Veltrum cannot find the file " + InTheFolder(error) + "." + end +
+           "Start Veltrum in the folder that holds its data files.";
 }
 
 std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, LineReader& reader,
                                                          const DisplaySettingHook& applyDisplay) {
     std::int16_t errorSection = 1;
     const OpenedFile opened = files.OpenWithReason(SpeciesFileName);
-    auto refusal = [&](const std::string& message) {
-        return DataFileError{errorSection, reader.LineCount, message};
+    auto refusal = [&](DataFileFault what, std::string reason = {}) {
+        return DataFileError{errorSection,    reader.LineCount,         what,
+                             SpeciesFileName, files.WorkingDirectory(), std::move(reason)};
     };
     if (!opened.stream) {
-        return refusal(OpenFailureMessage(opened, files.WorkingDirectory()));
+        return refusal(FaultOf(opened.failure), opened.reason);
     }
     TextFile file(*opened.stream, MaxSpeciesFileBytes);
     auto fault = [&] {
-        if (file.Stop() == TextStop::Utf16) {
-            return refusal(SavedAsUtf16Message(files.WorkingDirectory()));
-        }
-        return refusal(DataFileErrorMessage(errorSection, reader.LineCount));
+        return refusal(file.Stop() == TextStop::Utf16 ? DataFileFault::SavedAsUtf16
+                                                      : DataFileFault::Content);
     };
     auto readLine = [&] { return reader.ReadDataLine(file); };
     // '[Category]4,2' or '[Tree types]12,3', then as many lines as it counts.

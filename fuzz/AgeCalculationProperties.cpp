@@ -38,8 +38,6 @@ const char* Name(calc::Refusal why) {
         return "ZeroIncrement";
     case calc::Refusal::OutOfRange:
         return "OutOfRange";
-    case calc::Refusal::UnknownUnit:
-        return "UnknownUnit";
     }
     return "an unnamed refusal";
 }
@@ -55,7 +53,7 @@ void CheckCore(Findings& out, std::string_view cell, const calc::Result<calc::Co
     const bool slash = cell.find('/') != std::string_view::npos;
     if (!core) {
         if ((core.Why() == calc::Refusal::NoCoreSlash) == slash ||
-            core.Why() == calc::Refusal::UnknownUnit) {
+            core.Why() == calc::Refusal::ZeroIncrement) {
             out.Add(where + "refused as " + Name(core.Why()));
         }
         return;
@@ -73,23 +71,28 @@ void CheckCore(Findings& out, std::string_view cell, const calc::Result<calc::Co
     }
 }
 
-void CheckGirth(Findings& out, std::string_view text, std::string_view unit,
-                const calc::Result<calc::Girth>& girth) {
-    const std::string where = "girth '" + Shown(text) + "' in '" + Shown(unit) + "': ";
+// The unit of a name: the table's five names and no other text.
+std::optional<calc::Unit> CheckUnit(Findings& out, std::string_view unit) {
     bool known = false;
     for (std::string_view name : Units) {
         known = known || unit == name;
     }
+    const std::optional<calc::Unit> found = calc::UnitNamed(unit);
+    if (found.has_value() != known || (found && calc::NameOf(*found) != unit)) {
+        out.Add("unit '" + Shown(unit) + "': looked up as " +
+                (found ? "'" + std::string(calc::NameOf(*found)) + "'" : std::string("none")));
+    }
+    return found;
+}
+
+void CheckGirth(Findings& out, std::string_view text, std::string_view unit,
+                const calc::Result<calc::Girth>& girth) {
+    const std::string where = "girth '" + Shown(text) + "' in '" + Shown(unit) + "': ";
     if (!girth) {
-        if ((girth.Why() == calc::Refusal::UnknownUnit) == known ||
-            (girth.Why() != calc::Refusal::UnknownUnit &&
-             girth.Why() != calc::Refusal::OutOfRange)) {
+        if (girth.Why() != calc::Refusal::OutOfRange) {
             out.Add(where + "refused as " + Name(girth.Why()));
         }
         return;
-    }
-    if (!known) {
-        out.Add(where + "converted in an unknown unit");
     }
     CheckFinite(out, where, "GirthCm", girth->GirthCm);
     const std::string& shown = girth->DisplayText;
@@ -179,8 +182,14 @@ std::string CheckAgeCalculation(std::string_view bytes) {
 
     const calc::Result<calc::CoreFigures> core = calc::CalculateCoreFigures(cell);
     CheckCore(out, cell, core);
-    const calc::Result<calc::Girth> girth = calc::ConvertGirth(girthText, unit);
-    CheckGirth(out, girthText, unit, girth);
+    std::optional<float> enteredCm;
+    if (const std::optional<calc::Unit> unitOf = CheckUnit(out, unit)) {
+        const calc::Result<calc::Girth> girth = calc::ConvertGirth(girthText, *unitOf);
+        CheckGirth(out, girthText, unit, girth);
+        if (girth) {
+            enteredCm = girth->GirthCm;
+        }
+    }
     if (!core) {
         return out.Text();
     }
@@ -191,8 +200,8 @@ std::string CheckAgeCalculation(std::string_view bytes) {
     }
     // The entered girth, and the two bounds the girth field lets through.
     std::vector<float> girths = {20.0F, 3000.0F};
-    if (girth) {
-        girths.insert(girths.begin(), girth->GirthCm);
+    if (enteredCm) {
+        girths.insert(girths.begin(), *enteredCm);
     }
     for (const float girthCm : girths) {
         const calc::Result<calc::OuterFigures> outer = calc::CalculateOuterFigures(girthCm, *core);

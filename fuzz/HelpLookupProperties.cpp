@@ -113,7 +113,7 @@ std::string CheckHelpLookup(std::string_view bytes) {
     };
 
     lookup("switching help on", [&] { h.help.MenuHelpHelpClick(); });
-    h.form.HelpTopic = topic;
+    h.form.SetHelpTopic(topic);
     const std::string what = "topic " + std::to_string(topic);
     const WindowText first = lookup(what, [&] { h.help.IsHelpOn(); });
     // The file is read afresh each time, so the same topic shows the same again.

@@ -444,16 +444,17 @@ public:
         h.model.HelpVeltrum.ForEachControl(control);
         window(h.model.AboutVeltrum);
         h.model.AboutVeltrum.ForEachControl(control);
-        Put("active", static_cast<int>(h.model.ActiveWindow()), "topic", h.form.HelpTopic, "help",
+        Put("active", static_cast<int>(h.model.ActiveWindow()), "topic", h.form.HelpTopic(), "help",
             h.help.HelpOn, "beeps", h.model.BeepCount(), h.platform.beeper.beeps, "boxes",
             h.platform.messageBoxes.shown.size(), "context", h.platform.helpViewer.shown.size(),
             "images", h.platform.images.requested.size(), "opens", HelpFileOpens(h));
         m_text += '\n';
-        const ui::EntryState& e = h.form.Entry;
-        Put("entry", e.SelectedTreeType, e.SelectedCategory, e.SelectedUnit, e.GirthCm,
-            e.DeclineYearsValue, e.CoreFigures.CoreAgeYears, e.OuterFigures.OuterAgeYears);
+        const ui::EntryState& e = h.form.Entry();
+        Put("entry", e.SelectedTreeType, e.SelectedCategory, calc::NameOf(e.SelectedUnit),
+            e.GirthCm, e.DeclineYearsValue, e.CoreFigures.CoreAgeYears,
+            e.OuterFigures.OuterAgeYears);
         m_text += '\n';
-        Put("pending", h.form.PendingMessage, "help", h.help.HelpText);
+        Put("pending", h.form.LastMessage(), "help", h.help.HelpText);
         m_text += '\n';
     }
 

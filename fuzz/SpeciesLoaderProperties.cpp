@@ -126,14 +126,13 @@ std::string CheckSpeciesResult(const std::variant<data::SpeciesData, data::DataF
     // A file saved as UTF-16 is refused before its first line, with a message of its own; a
     // UTF-8 byte-order mark alone is no line.
     const bool utf16 = fault.ErrorSection == 1 && fault.LineCount == 0 &&
-                       fault.Message == data::SavedAsUtf16Message("/fuzz");
+                       fault.what == data::DataFileFault::SavedAsUtf16;
     if (!bytes.empty() && fault.LineCount < 1 && !utf16 && bytes != "\xEF\xBB\xBF") {
         out.Add("a fault reported before the first line was read");
     }
-    if (!utf16 &&
-        fault.Message != data::DataFileErrorMessage(fault.ErrorSection, fault.LineCount)) {
-        out.Add("the message is not the one for section " + std::to_string(fault.ErrorSection) +
-                ": " + fault.Message);
+    if (!utf16 && fault.what != data::DataFileFault::Content) {
+        out.Add("the fault is not one of section " + std::to_string(fault.ErrorSection) + ": " +
+                data::DataFileErrorText(fault, "; "));
     }
     // The window takes its size from the display setting, which is read just before section 10.
     const int expectedCalls = fault.ErrorSection == 10 ? 1 : 0;

@@ -41,11 +41,11 @@ std::optional<std::int16_t> HeaderNumber(std::string_view line, std::size_t brac
 
 } // namespace
 
-HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader)
-    : m_form(form), m_files(files), m_reader(reader) {
+HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
+                       data::LineReader& reader)
+    : m_model(model), m_form(form), m_files(files), m_reader(reader) {
     m_form.SetHelpHook(this);
-    ui::WindowModel& model = m_form.Model();
-    ui::Form1Window& f = m_form.Form();
+    ui::Form1Window& f = model.Form1;
     // The labels and the picture that show a topic of their own when clicked.
     const std::pair<ui::Control*, std::int16_t> topicClicks[] = {
         {&f.Species, ui::SpeciesTopic},
@@ -56,7 +56,7 @@ HelpSystem::HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineRe
         {&f.Picture1, ui::PictureTopic}};
     for (const auto& [control, topic] : topicClicks) {
         model.On(*control).Click = [this, topic = topic] {
-            m_form.HelpTopic = topic;
+            m_form.SetHelpTopic(topic);
             IsHelpOn();
         };
     }
@@ -81,13 +81,13 @@ void HelpSystem::IsHelpOn() {
 }
 
 void HelpSystem::ShowTopic(data::TextFile& file) {
-    ui::HelpVeltrumWindow& window = m_form.Model().HelpVeltrum;
+    ui::HelpVeltrumWindow& window = m_model.HelpVeltrum;
     const std::string& line = m_reader.CurrentLine;
     while (m_reader.ReadDataLine(file)) {
         if (line == "[END]")
             return;
         const std::size_t bracket = line.find(']');
-        if (bracket == std::string::npos || HeaderNumber(line, bracket) != m_form.HelpTopic)
+        if (bracket == std::string::npos || HeaderNumber(line, bracket) != m_form.HelpTopic())
             continue;
 
         HelpText.clear();
@@ -106,10 +106,10 @@ void HelpSystem::ShowTopic(data::TextFile& file) {
 
 void HelpSystem::GiveFocusBack() {
     // Only the topics of the entry fields have a field to go back to.
-    const std::array<ui::Control*, 9> fields = ui::EntryFields(m_form.Form());
-    const int topic = m_form.HelpTopic;
+    const std::array<ui::Control*, 9> fields = ui::EntryFields(m_model.Form1);
+    const int topic = m_form.HelpTopic();
     if (topic >= 1 && topic <= static_cast<int>(fields.size()))
-        m_form.Model().SetFocus(*fields[static_cast<std::size_t>(topic - 1)]);
+        m_model.SetFocus(*fields[static_cast<std::size_t>(topic - 1)]);
 }
 
 void HelpSystem::AppendBodyLine(std::string_view line) {
@@ -122,29 +122,27 @@ void HelpSystem::AppendBodyLine(std::string_view line) {
 }
 
 void HelpSystem::MenuHelpHelpClick() {
-    ui::WindowModel& model = m_form.Model();
     if (!HelpOn) {
         // Shown without activating it, so the field in use keeps the keyboard focus.
-        model.Show(model.HelpVeltrum, /*activate=*/false);
-        model.HelpVeltrum.Enabled = true;
+        m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
+        m_model.HelpVeltrum.Enabled = true;
         HelpOn = true;
     } else {
-        model.Hide(model.HelpVeltrum);
+        m_model.Hide(m_model.HelpVeltrum);
         HelpOn = false;
     }
     IsHelpOn();
 }
 
 void HelpSystem::StartUpHelp(const std::string& helpSetting) {
-    ui::WindowModel& model = m_form.Model();
     const std::string setting = Upper(helpSetting);
     if (setting == "ON") {
         HelpOn = true;
         // Its Load shows the current topic.
-        model.Show(model.HelpVeltrum, /*activate=*/false);
-        model.HelpVeltrum.Enabled = true;
+        m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
+        m_model.HelpVeltrum.Enabled = true;
     } else if (setting == "OFF") {
-        model.Load(model.HelpVeltrum);
+        m_model.Load(m_model.HelpVeltrum);
     }
 }
 

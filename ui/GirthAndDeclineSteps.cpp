@@ -4,26 +4,26 @@
 
 #include "calc/Estimate.h"
 #include "calc/NumberText.h"
+#include "ui/EntrySteps.h"
 #include "ui/FixedValues.h"
-#include "ui/MainForm.h"
 
 #include <string>
 #include <utility>
 
 namespace ui {
 
-void MainForm::GirthStep() {
+void EntrySteps::GirthStep() {
     Form1Window& f = Form();
     const char separator = DecimalSeparator();
     // Computed before anything is shown, so that a refusal leaves the window as it was.
-    const calc::GirthEntry girth =
-        calc::ReadGirthEntry(f.StemGirth.Text, Entry.SelectedUnit, Entry.CoreFigures, separator);
+    const calc::GirthEntry girth = calc::ReadGirthEntry(f.StemGirth.Text, m_entry.SelectedUnit,
+                                                        m_entry.CoreFigures, separator);
     if (girth.girthCm)
-        Entry.GirthCm = *girth.girthCm;
-    if (!girth.refusal.empty()) {
+        m_entry.GirthCm = *girth.girthCm;
+    if (girth.refusal != calc::EntryRefusal::None) {
         // The message area is not used for the girth.
         m_model.Beep();
-        f.StemGirth.Text = std::string(girth.refusal);
+        f.StemGirth.Text = std::string(calc::FieldText(girth.refusal));
         f.StemGirth.BackColor = ErrorBack;
         return;
     }
@@ -31,7 +31,7 @@ void MainForm::GirthStep() {
     f.StemGirth.BackColor = ActiveBack;
     f.StemGirth.Text = girth.shown;
 
-    Entry.OuterFigures = girth.outer;
+    m_entry.OuterFigures = girth.outer;
     calc::OuterCaptions captions = calc::CaptionsOf(girth.outer, separator);
     auto show = [](Label& label, std::string& caption) {
         label.Caption = std::move(caption);
@@ -54,25 +54,24 @@ void MainForm::GirthStep() {
     m_model.SetFocus(f.DeclineYears);
 }
 
-void MainForm::DeclineStep() {
+void EntrySteps::DeclineStep() {
     Form1Window& f = Form();
     const calc::DeclineEntry decline =
-        calc::ReadDeclineEntry(f.DeclineYears.Text, Entry.CoreFigures, Entry.OuterFigures,
+        calc::ReadDeclineEntry(f.DeclineYears.Text, m_entry.CoreFigures, m_entry.OuterFigures,
                                CurrentYear(), DecimalSeparator());
     if (decline.declineYears)
-        Entry.DeclineYearsValue = *decline.declineYears;
-    if (!decline.refusal.empty()) {
+        m_entry.DeclineYearsValue = *decline.declineYears;
+    if (decline.refusal != calc::EntryRefusal::None) {
         // Three beeps in all for a refused decline, ErrorMessageSet sounding the third.
         m_model.Beep();
-        f.DeclineYears.Text = std::string(decline.refusal);
+        f.DeclineYears.Text = std::string(calc::FieldText(decline.refusal));
         f.DeclineYears.BackColor = ErrorBack;
         m_model.Beep();
-        PendingMessage = decline.limit;
-        ErrorMessageSet();
+        m_messages.ErrorMessageSet(calc::DeclineLimitText(decline.refusal));
         return;
     }
 
-    ErrorMessageReset();
+    m_messages.ErrorMessageReset();
 
     f.DeclineYears.BackColor = ActiveBack;
     f.DeclineYears.Text = calc::WholeNumberForm(*decline.declineYears);

@@ -4,8 +4,8 @@
 
 #include "calc/Estimate.h"
 #include "data/SpeciesData.h"
+#include "ui/EntrySteps.h"
 #include "ui/FixedValues.h"
-#include "ui/MainForm.h"
 
 namespace ui {
 
@@ -17,18 +17,18 @@ std::size_t Position(std::int16_t oneBased) {
 
 } // namespace
 
-void MainForm::TestSelectedTreeType() {
+void EntrySteps::TestSelectedTreeType() {
     Form1Window& f = Form();
     if (!f.TreeType.HasSelection() ||
-        static_cast<std::size_t>(f.TreeType.ListIndex) >= Species.SpeciesNames.size()) {
+        static_cast<std::size_t>(f.TreeType.ListIndex) >= m_species.SpeciesNames.size()) {
         m_model.Beep();
         return;
     }
-    Entry.SelectedTreeType = static_cast<std::int16_t>(f.TreeType.ListIndex + 1);
-    const std::size_t tree = Position(Entry.SelectedTreeType);
+    m_entry.SelectedTreeType = static_cast<std::int16_t>(f.TreeType.ListIndex + 1);
+    const std::size_t tree = Position(m_entry.SelectedTreeType);
 
     f.Picture1.Enabled = true;
-    const std::string& pictureFile = Species.PictureFiles[tree];
+    const std::string& pictureFile = m_species.PictureFiles[tree];
     if (pictureFile != data::NoPictureFile) {
         // A missing or unreadable file leaves the box empty; the step goes on.
         ImageLoader* images = m_model.Services().images;
@@ -45,35 +45,34 @@ void MainForm::TestSelectedTreeType() {
     f.Species.font.bold = true;
     f.Species.font.size = 10;
     f.Species.ForeColor = ResultText;
-    f.Species.Caption = Species.SpeciesNames[tree];
+    f.Species.Caption = m_species.SpeciesNames[tree];
 
     MoveOn({&f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth,
             &f.DeclineYears},
            f.Location);
 }
 
-void MainForm::TestTreeCategory() {
+void EntrySteps::TestTreeCategory() {
     Form1Window& f = Form();
     if (!f.TreeCategory.HasSelection()) {
         m_model.Beep();
         return;
     }
-    Entry.SelectedCategory = static_cast<std::int16_t>(f.TreeCategory.ListIndex + 1);
+    m_entry.SelectedCategory = static_cast<std::int16_t>(f.TreeCategory.ListIndex + 1);
 
     const calc::CoreEntry core = calc::ReadCoreCell(
-        data::CoreCellOf(Species, Entry.SelectedTreeType, Entry.SelectedCategory),
+        data::CoreCellOf(m_species, m_entry.SelectedTreeType, m_entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
         // Two beeps in all for a refused core cell, ErrorMessageSet sounding the second.
         m_model.Beep();
-        PendingMessage = std::string(core.refusal);
-        ErrorMessageSet();
+        m_messages.ErrorMessageSet(std::string(core.refusal));
         return;
     }
 
-    ErrorMessageReset();
+    m_messages.ErrorMessageReset();
 
-    Entry.CoreFigures = *core.figures;
+    m_entry.CoreFigures = *core.figures;
     calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, DecimalSeparator());
     f.CoreAge.Caption = std::move(captions.CoreAge);
     f.CoreArea.Caption = std::move(captions.CoreArea);
@@ -92,15 +91,15 @@ void MainForm::TestTreeCategory() {
     ShowTopFour();
 }
 
-void MainForm::TestUnitsOfMeasurement() {
+void EntrySteps::TestUnitsOfMeasurement() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
-        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::UnitNames.size()) {
+        static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::Units.size()) {
         m_model.Beep();
         return;
     }
-    Entry.SelectedUnit =
-        std::string(calc::UnitNames[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)]);
+    m_entry.SelectedUnit =
+        calc::Units[static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex)].unit;
 
     DisableField(f.DeclineYears);
     // Only greyed and closed: a message shown earlier stays readable.

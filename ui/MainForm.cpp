@@ -1,191 +1,83 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MainForm.h"
 
-#include "calc/NumberText.h"
+#include "calc/Estimate.h"
+#include "calc/Unit.h"
 #include "ui/FixedValues.h"
 
-#include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace ui {
 
-std::array<Control*, 9> EntryFields(Form1Window& f) {
-    return {&f.TreeType,           &f.Location,  &f.GridRef,      &f.MeasureDate, &f.TreeCategory,
-            &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears, &f.MiscNotes};
+// The members attach their handlers as they are built; the species data is filled later and
+// read by reference.
+MainForm::MainForm(WindowModel& model)
+    : m_model(model), m_messages(model), m_steps(model, m_species, m_topic, m_messages),
+      m_size(model, m_topic), m_menus(model) {}
+
+void MainForm::StartNeutral() {
+    Form1Window& f = m_model.Form1;
+    m_topic.Set(AboutTopic);
+
+    m_model.Load(f);
+    f.Height = CompactHeight;
+
+    f.VersionLevel.Caption = VersionText;
+    m_model.Load(m_model.AboutVeltrum);
+    m_model.AboutVeltrum.VersionLevel.Caption = VersionText;
+
+    for (Control* c : std::initializer_list<Control*>{
+             &f.Location, &f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement,
+             &f.StemGirth, &f.DeclineYears, &f.MiscNotes, &f.Species, &f.TotalAge, &f.PlantingYear,
+             &f.Picture1})
+        c->BackColor = InactiveBack;
+
+    f.TotalAge.Caption = "0";
+    f.PlantingYear.Caption = CurrentYearText();
 }
 
-std::int16_t TopicOf(Form1Window& f, const Control& field) {
-    const std::array<Control*, 9> fields = EntryFields(f);
-    return static_cast<std::int16_t>(std::find(fields.begin(), fields.end(), &field) -
-                                     fields.begin() + 1);
+void MainForm::EndWithFault(const std::string& title, const std::string& text) {
+    m_model.MessageBox(title, text, MessageIcon::Critical);
+    m_model.Close(m_model.Form1);
+    m_model.EndProgram();
 }
 
-MainForm::MainForm(WindowModel& model) : m_model(model) {
-    AttachEntryHandlers();
-    AttachWindowHandlers();
+void MainForm::UseSpeciesData(data::SpeciesData species) {
+    m_species = std::move(species);
+    m_messages.SetDefaultNotes(m_species.DefaultNotes);
+    const data::SpeciesData& s = m_species;
+    Form1Window& f = m_model.Form1;
+
+    f.TreeType.Clear();
+    for (const std::string& name : s.TreeTypeNames)
+        f.TreeType.AddItem(name);
+    f.TreeType.Select(s.DefaultTreeType - 1);
+
+    f.UnitsOfMeasurement.Clear();
+    for (const calc::UnitRow& unit : calc::Units)
+        f.UnitsOfMeasurement.AddItem(std::string(unit.name));
+
+    f.TreeCategory.Clear();
+    for (const std::string& name : s.CategoryNames)
+        f.TreeCategory.AddItem(name);
+
+    f.Location.Text = s.DefaultLocation;
+    f.GridRef.Text = s.DefaultGridRef;
+    f.MeasureDate.Text = s.DefaultDate;
+    f.MiscNotes.Text = s.DefaultNotes;
 }
 
-void MainForm::AttachEntryHandlers() {
-    Form1Window& f = Form();
-    // A field that gains the focus opens: enabled and white, with its help topic shown and the
-    // figures that depend on it greyed.
-    struct Opener {
-        Control* field;
-        Greys greys;
-        // What else the field does as it opens, before its topic is shown.
-        void (*also)(MainForm&);
-    };
-    const Opener openers[] = {
-        {&f.Location, Greys::AllFigures, nullptr},
-        {&f.GridRef, Greys::Nothing, nullptr},
-        {&f.MeasureDate, Greys::AllFigures, nullptr},
-        // A category chosen earlier is not remembered; a default beyond the list selects none.
-        {&f.TreeCategory, Greys::AllFigures,
-         [](MainForm& form) { form.Form().TreeCategory.Select(form.Species.DefaultCategory - 1); }},
-        // 0-based, unlike the default category.
-        {&f.UnitsOfMeasurement, Greys::Remainder,
-         [](MainForm& form) { form.Form().UnitsOfMeasurement.Select(form.Species.DefaultUnit); }},
-        {&f.StemGirth, Greys::Remainder, nullptr},
-        {&f.DeclineYears, Greys::Nothing, nullptr},
-        // Reached by the decline step, and by a click into an open error message.
-        {&f.MiscNotes, Greys::Nothing, [](MainForm& form) { form.SetResultButtons(true); }},
-    };
-    for (const Opener& o : openers) {
-        m_model.On(*o.field).GotFocus = [this, o, topic = TopicOf(f, *o.field)] {
-            o.field->Enabled = true;
-            o.field->BackColor = ActiveBack;
-            if (o.also)
-                o.also(*this);
-            ShowHelpTopic(topic, o.greys);
-        };
-    }
-    m_model.On(f.TreeType).GotFocus = [this] {
-        ShowHelpTopic(TopicOf(Form(), Form().TreeType), Greys::AllFigures);
-    };
-
-    // Each step runs on Enter in its field; a list's also on the space bar and a double-click.
-    using Step = void (MainForm::*)();
-    const std::pair<Control*, Step> textSteps[] = {{&f.Location, &MainForm::LocationStep},
-                                                   {&f.GridRef, &MainForm::GridStep},
-                                                   {&f.MeasureDate, &MainForm::DateStep},
-                                                   {&f.StemGirth, &MainForm::GirthStep},
-                                                   {&f.DeclineYears, &MainForm::DeclineStep}};
-    for (const auto& [field, step] : textSteps) {
-        m_model.On(*field).KeyPress = [this, step = step](int& keyCode) {
-            if (keyCode == KeyEnter)
-                (this->*step)();
-        };
-    }
-    const std::pair<Control*, Step> listSteps[] = {
-        {&f.TreeType, &MainForm::TestSelectedTreeType},
-        {&f.TreeCategory, &MainForm::TestTreeCategory},
-        {&f.UnitsOfMeasurement, &MainForm::TestUnitsOfMeasurement}};
-    for (const auto& [list, step] : listSteps) {
-        m_model.On(*list).KeyPress = [this, step = step](int& keyCode) {
-            if (keyCode == KeyEnter || keyCode == KeySpace)
-                (this->*step)();
-        };
-        m_model.On(*list).DblClick = [this, step = step] { (this->*step)(); };
-    }
-
-    // A click greys the figures; gaining the focus leaves them as they are.
-    m_model.On(f.GridRef).Click = [this] {
-        ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
-    };
-    // Neither button does more than show its help topic.
-    m_model.On(f.PrintData).Click = [this] { ShowHelpTopic(PrintDataTopic); };
-    m_model.On(f.DataBase).Click = [this] { ShowHelpTopic(DataBaseTopic); };
-}
-
-void MainForm::ShowHelpTopic(std::int16_t topic, Greys greys) {
-    HelpTopic = topic;
-    IsHelpOn();
-    if (greys == Greys::AllFigures)
-        ClearTopFour();
-    if (greys != Greys::Nothing)
-        ClearRemainder();
-}
-
-void MainForm::DisableField(Control& control) {
-    control.BackColor = InactiveBack;
-    control.Enabled = false;
-}
-
-void MainForm::DisableFields(std::initializer_list<Control*> controls) {
-    for (Control* c : controls)
-        DisableField(*c);
-}
-
-void MainForm::MoveOn(std::initializer_list<Control*> later, Control& next) {
-    DisableFields(later);
-    ErrorMessageReset();
-    ResetAgeAndYear(AgeReset::Blacken);
-    SetResultButtons(false);
-    next.Enabled = true;
-    m_model.SetFocus(next);
-}
-
-void MainForm::ResetAgeAndYear(AgeReset how) {
-    for (Label* l : {&Form().TotalAge, &Form().PlantingYear}) {
-        l->ForeColor = NormalText;
-        if (how != AgeReset::Blacken)
-            l->BackColor = InactiveBack;
-        if (how == AgeReset::GreyAndClose)
-            l->Enabled = false;
-    }
-    Form().TotalAge.Caption = "0";
-    Form().PlantingYear.Caption = CurrentYearText();
-}
-
-void MainForm::ClearTopFour() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
-        l->BackColor = InactiveBack;
-}
-
-void MainForm::ShowTopFour() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
-        l->BackColor = ActiveBack;
-}
-
-void MainForm::ClearRemainder() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.BasalMinusCore, &f.OuterAge, &f.StemDiameter, &f.StemRadius, &f.TotalBasal})
-        l->BackColor = InactiveBack;
-}
-
-void MainForm::SetResultButtons(bool active) {
-    for (CommandButton* b : {&Form().PrintData, &Form().DataBase}) {
-        b->font.bold = active;
-        b->Enabled = active;
-    }
-}
-
-void MainForm::IsHelpOn() {
-    if (m_help)
-        m_help->IsHelpOn();
+void MainForm::Show() {
+    m_model.Show(m_model.Form1);
 }
 
 int MainForm::CurrentYear() const {
-    const Clock* clock = m_model.Services().clock;
-    return clock ? clock->Today().year : 0;
-}
-
-char MainForm::DecimalSeparator() const {
-    const Locale* locale = m_model.Services().locale;
-    return locale ? locale->DecimalSeparator() : '.';
+    return ui::CurrentYear(m_model.Services());
 }
 
 std::string MainForm::CurrentYearText() const {
-    return calc::WholeNumberForm(CurrentYear());
-}
-
-std::string MainForm::CurrentShortDate() const {
-    const Platform& p = m_model.Services();
-    if (!p.clock || !p.locale)
-        return {};
-    return p.locale->ShortDate(p.clock->Today());
+    return ui::CurrentYearText(m_model.Services());
 }
 
 } // namespace ui

@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The notes box doubles as the message area: a refusal turns it into a red, bold message ending
-// in "Please re-enter"; the reset brings back the default notes, grey and closed.
+#include "ui/MessageArea.h"
 
 #include "ui/FixedValues.h"
-#include "ui/MainForm.h"
 
 namespace ui {
 
-void MainForm::ErrorMessageSet() {
+void MessageArea::ErrorMessageSet(const std::string& message) {
     m_model.Beep();
-    PendingMessage += LineBreak;
-    PendingMessage += "Please re-enter";
-    TextBox& notes = Form().MiscNotes;
-    notes.Text = PendingMessage;
+    m_message = message;
+    m_message += LineBreak;
+    m_message += "Please re-enter";
+    TextBox& notes = m_model.Form1.MiscNotes;
+    notes.Text = m_message;
     // Open, so that a click into the message reaches the notes step; the background stays.
     notes.Enabled = true;
     notes.font.size = 10;
@@ -20,11 +19,11 @@ void MainForm::ErrorMessageSet() {
     notes.ForeColor = ErrorText;
 }
 
-void MainForm::ErrorMessageReset() {
-    TextBox& notes = Form().MiscNotes;
+void MessageArea::ErrorMessageReset() {
+    TextBox& notes = m_model.Form1.MiscNotes;
     notes.BackColor = InactiveBack;
     notes.Enabled = false;
-    notes.Text = Species.DefaultNotes;
+    notes.Text = m_defaultNotes;
     notes.font.size = 8;
     notes.font.bold = false;
     notes.ForeColor = NormalText;

@@ -3,8 +3,8 @@
 // them enters the calculation; accepting the date opens the category list.
 
 #include "ui/DateText.h"
+#include "ui/EntrySteps.h"
 #include "ui/FixedValues.h"
-#include "ui/MainForm.h"
 
 #include <cstddef>
 #include <string_view>
@@ -38,7 +38,7 @@ bool EndsInDigit(std::string_view text) {
 
 } // namespace
 
-void MainForm::LocationStep() {
+void EntrySteps::LocationStep() {
     Form1Window& f = Form();
     if (CharacterCount(f.Location.Text) > static_cast<std::size_t>(MaxLocationLength)) {
         m_model.Beep();
@@ -52,12 +52,12 @@ void MainForm::LocationStep() {
            f.GridRef);
 }
 
-void MainForm::GridStep() {
+void EntrySteps::GridStep() {
     Form1Window& f = Form();
     MoveOn({&f.TreeCategory, &f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears}, f.MeasureDate);
 }
 
-void MainForm::DateStep() {
+void EntrySteps::DateStep() {
     Form1Window& f = Form();
     const std::string text = f.MeasureDate.Text;
 
@@ -75,14 +75,14 @@ void MainForm::DateStep() {
     }
 
     std::string message;
-    if (!HoldsADelimiter(text, Species.DateDelimiters)) {
+    if (!HoldsADelimiter(text, m_species.DateDelimiters)) {
         message = "Incorrect date format";
     } else if (!EndsInDigit(text)) {
         message = "Incorrect YEAR format";
     } else {
         const Locale* locale = m_model.Services().locale;
         const std::optional<CivilDate> date =
-            locale ? locale->ToDate(text, Species.DateDelimiters) : std::nullopt;
+            locale ? locale->ToDate(text, m_species.DateDelimiters) : std::nullopt;
         if (!date) {
             message = "Incorrect date format";
         } else if (date->year > CurrentYear()) {
@@ -94,15 +94,14 @@ void MainForm::DateStep() {
         }
     }
     // The field keeps its text and background, and the focus stays in it.
-    PendingMessage = message;
-    ErrorMessageSet();
+    m_messages.ErrorMessageSet(message);
 }
 
-void MainForm::MeasureSetUp() {
+void EntrySteps::MeasureSetUp() {
     Form1Window& f = Form();
     f.MeasureDate.BackColor = ActiveBack;
     DisableFields({&f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
-    ErrorMessageReset();
+    m_messages.ErrorMessageReset();
     // The planting year keeps its caption here; it only turns black.
     f.TotalAge.Caption = "0";
     f.TotalAge.ForeColor = NormalText;

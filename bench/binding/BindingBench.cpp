@@ -78,7 +78,7 @@ struct Program {
             Enter(*box);
             Settle();
         }
-        Choose(f.TreeCategory, program.form.Species.DefaultCategory - 1);
+        Choose(f.TreeCategory, program.form.Species().DefaultCategory - 1);
         Choose(f.UnitsOfMeasurement, 2);
         f.StemGirth.Text = "300";
         Enter(f.StemGirth);

@@ -18,7 +18,7 @@ struct Estimate {
 };
 
 // The work behind the category, girth and decline steps: cell text to total age.
-Estimate Compute(const char* cell, const char* girthText, const char* unit) {
+Estimate Compute(const char* cell, const char* girthText, calc::Unit unit) {
     const auto core = calc::CalculateCoreFigures(cell);
     const auto girth = calc::ConvertGirth(girthText, unit);
     const auto outer = calc::CalculateOuterFigures(girth->GirthCm, *core);
@@ -28,14 +28,14 @@ Estimate Compute(const char* cell, const char* girthText, const char* unit) {
 }
 
 void WholeEstimate(benchmark::State& state, const char* cell, const char* girthText,
-                   const char* unit) {
+                   calc::Unit unit) {
     for (auto _ : state)
         benchmark::DoNotOptimize(Compute(cell, girthText, unit).age);
 }
 
 // The same, with every figure written as the window shows it.
 void WholeEstimateShown(benchmark::State& state, const char* cell, const char* girthText,
-                        const char* unit) {
+                        calc::Unit unit) {
     for (auto _ : state) {
         const Estimate e = Compute(cell, girthText, unit);
         std::string shown = calc::WholeNumberForm(e.core.CoreAgeYears);
@@ -54,9 +54,9 @@ void WholeEstimateShown(benchmark::State& state, const char* cell, const char* g
     }
 }
 
-BENCHMARK_CAPTURE(WholeEstimate, Cm300, "80/2.5", "300", "Cm");
-BENCHMARK_CAPTURE(WholeEstimate, Feet10_6, "80/2.5", "10.6", "Feet");
-BENCHMARK_CAPTURE(WholeEstimateShown, Cm300, "80/2.5", "300", "Cm");
-BENCHMARK_CAPTURE(WholeEstimateShown, Feet10_6, "80/2.5", "10.6", "Feet");
+BENCHMARK_CAPTURE(WholeEstimate, Cm300, "80/2.5", "300", calc::Unit::Centimetres);
+BENCHMARK_CAPTURE(WholeEstimate, Feet10_6, "80/2.5", "10.6", calc::Unit::Feet);
+BENCHMARK_CAPTURE(WholeEstimateShown, Cm300, "80/2.5", "300", calc::Unit::Centimetres);
+BENCHMARK_CAPTURE(WholeEstimateShown, Feet10_6, "80/2.5", "10.6", calc::Unit::Feet);
 
 } // namespace

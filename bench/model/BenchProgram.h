@@ -71,7 +71,7 @@ struct BenchProgram {
         Enter(f.Location);
         Enter(f.GridRef);
         Enter(f.MeasureDate);
-        Choose(f.TreeCategory, form.Species.DefaultCategory - 1);
+        Choose(f.TreeCategory, form.Species().DefaultCategory - 1);
         Choose(f.UnitsOfMeasurement, 2);
         f.StemGirth.Text = "300";
         Enter(f.StemGirth);

@@ -26,7 +26,7 @@ void LookUp(benchmark::State& state, const std::filesystem::path& folder, std::i
         static_cast<std::int64_t>(std::filesystem::file_size(folder / help::HelpFileName));
     bench::BenchProgram program;
     program.help.HelpOn = true;
-    program.form.HelpTopic = topic;
+    program.form.SetHelpTopic(topic);
     for (auto _ : state) {
         program.help.IsHelpOn();
         benchmark::DoNotOptimize(program.model.HelpVeltrum.Text1.Text.data());

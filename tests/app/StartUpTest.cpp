@@ -78,7 +78,7 @@ TEST(StartUp, LeavesOnlyTheTreeTypeOpenWithTheDefaultsInPlace) {
     EXPECT_FALSE(h.help.HelpOn);
 
     EXPECT_EQ(h.model.Focused(), &f.TreeType);
-    EXPECT_EQ(h.form.HelpTopic, 1);
+    EXPECT_EQ(h.form.HelpTopic(), 1);
     EXPECT_TRUE(h.platform.messageBoxes.shown.empty());
     EXPECT_FALSE(h.model.Ended());
 }
@@ -127,13 +127,13 @@ TEST_P(DisplaySetting, SetsTheViewAndTheTopicShownAtStart) {
     EXPECT_EQ(h.f.Height, row.height);
     EXPECT_EQ(h.f.PageSize.Caption, row.pageSize);
     EXPECT_EQ(h.f.Logo.Visible, row.logo);
-    EXPECT_EQ(h.form.HelpTopic, row.helpTopic);
+    EXPECT_EQ(h.form.HelpTopic(), row.helpTopic);
     EXPECT_TRUE(h.model.HelpVeltrum.shown);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, row.helpTitle);
 
     h.model.RunPendingFocus();
     EXPECT_EQ(h.model.Focused(), &h.f.TreeType);
-    EXPECT_EQ(h.form.HelpTopic, 1);
+    EXPECT_EQ(h.form.HelpTopic(), 1);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, "Tree type");
 }
 

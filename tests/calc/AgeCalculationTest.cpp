@@ -26,6 +26,7 @@ using calc::Refusal;
 using calc::ShortRealForm;
 
 using testsupport::PrintTo;
+using Unit = calc::Unit;
 using testsupport::RowName;
 
 const char* RefusalName(Refusal why) {
@@ -36,8 +37,6 @@ const char* RefusalName(Refusal why) {
         return "ZeroIncrement";
     case Refusal::OutOfRange:
         return "OutOfRange";
-    case Refusal::UnknownUnit:
-        return "UnknownUnit";
     }
     return "?";
 }
@@ -130,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct GirthRow {
     const char* name;
     const char* text;
-    const char* unit;
+    Unit unit;
     float girthCm;
     const char* displayText;
 };
@@ -147,37 +146,38 @@ TEST_P(ConvertGirthTable, ConvertsAndNormalises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Girths, ConvertGirthTable,
-    testing::Values(GirthRow{"Cm300", "300", "Cm", 300.0f, "300"},
-                    GirthRow{"Cm300_50", "300.50", "Cm", 300.5f, "300.5"},
-                    GirthRow{"CmBlanksInside", " 3 0 0 ", "Cm", 300.0f, "300"},
-                    GirthRow{"CmLetters", "abc", "Cm", 0.0f, "0"},
-                    GirthRow{"CmComma4c2", "4,2", "Cm", 4.0f, "4"},
-                    GirthRow{"CmMinusHalf", "-0.5", "Cm", -0.5f, "-.5"},
-                    GirthRow{"Cm19_99", "19.99", "Cm", 19.99f, "19.99"},
-                    GirthRow{"Cm3000_01", "3000.01", "Cm", 3000.01f, "3000.01"},
-                    GirthRow{"Cm51_83624", "51.83624", "Cm", 51.83624f, "51.83624"},
+    testing::Values(GirthRow{"Cm300", "300", Unit::Centimetres, 300.0f, "300"},
+                    GirthRow{"Cm300_50", "300.50", Unit::Centimetres, 300.5f, "300.5"},
+                    GirthRow{"CmBlanksInside", " 3 0 0 ", Unit::Centimetres, 300.0f, "300"},
+                    GirthRow{"CmLetters", "abc", Unit::Centimetres, 0.0f, "0"},
+                    GirthRow{"CmComma4c2", "4,2", Unit::Centimetres, 4.0f, "4"},
+                    GirthRow{"CmMinusHalf", "-0.5", Unit::Centimetres, -0.5f, "-.5"},
+                    GirthRow{"Cm19_99", "19.99", Unit::Centimetres, 19.99f, "19.99"},
+                    GirthRow{"Cm3000_01", "3000.01", Unit::Centimetres, 3000.01f, "3000.01"},
+                    GirthRow{"Cm51_83624", "51.83624", Unit::Centimetres, 51.83624f, "51.83624"},
                     // The text shows the number read, to 15 digits, not the single-precision girth.
-                    GirthRow{"CmManyDigits", "300.123456789012345", "Cm", 300.123456789012345f,
-                             "300.123456789012"},
-                    GirthRow{"CmBelowSingleRange1eMinus50", "1e-50", "Cm", 0.0f, "1E-50"},
-                    GirthRow{"Meters0_5", "0.5", "Meters", 50.0f, ".5"},
-                    GirthRow{"Meters30_01", "30.01", "Meters", 3001.0f, "30.01"},
-                    GirthRow{"MM200", "200", "MM", 20.0f, "200"},
-                    GirthRow{"In10", "10", "In", 25.4f, "10"},
-                    GirthRow{"Feet10_6", "10.6", "Feet", 320.04f, "10.6"},
-                    GirthRow{"Feet10", "10", "Feet", 304.8f, "10.0"},
-                    GirthRow{"Feet10_06", "10.06", "Feet", 320.04f, "10.6"},
-                    GirthRow{"Feet0_8", "0.8", "Feet", 20.32f, "0.8"},
-                    GirthRow{"FeetPointOnly", ".6", "Feet", 15.24f, "0.6"},
-                    GirthRow{"FeetInchesWithPoint10_6_5", "10.6.5", "Feet", 321.31f, "10.6.5"},
-                    GirthRow{"FeetMinus1_6", "-1.6", "Feet", -15.24f, "-1.6"},
-                    GirthRow{"FeetLetters", "abc", "Feet", 0.0f, "0.0"}),
+                    GirthRow{"CmManyDigits", "300.123456789012345", Unit::Centimetres,
+                             300.123456789012345f, "300.123456789012"},
+                    GirthRow{"CmBelowSingleRange1eMinus50", "1e-50", Unit::Centimetres, 0.0f,
+                             "1E-50"},
+                    GirthRow{"Meters0_5", "0.5", Unit::Metres, 50.0f, ".5"},
+                    GirthRow{"Meters30_01", "30.01", Unit::Metres, 3001.0f, "30.01"},
+                    GirthRow{"MM200", "200", Unit::Millimetres, 20.0f, "200"},
+                    GirthRow{"In10", "10", Unit::Inches, 25.4f, "10"},
+                    GirthRow{"Feet10_6", "10.6", Unit::Feet, 320.04f, "10.6"},
+                    GirthRow{"Feet10", "10", Unit::Feet, 304.8f, "10.0"},
+                    GirthRow{"Feet10_06", "10.06", Unit::Feet, 320.04f, "10.6"},
+                    GirthRow{"Feet0_8", "0.8", Unit::Feet, 20.32f, "0.8"},
+                    GirthRow{"FeetPointOnly", ".6", Unit::Feet, 15.24f, "0.6"},
+                    GirthRow{"FeetInchesWithPoint10_6_5", "10.6.5", Unit::Feet, 321.31f, "10.6.5"},
+                    GirthRow{"FeetMinus1_6", "-1.6", Unit::Feet, -15.24f, "-1.6"},
+                    GirthRow{"FeetLetters", "abc", Unit::Feet, 0.0f, "0.0"}),
     RowName);
 
 struct GirthRefusalRow {
     const char* name;
     const char* text;
-    const char* unit;
+    Unit unit;
     Refusal expected;
 };
 
@@ -192,19 +192,17 @@ TEST_P(GirthRefusalTable, Refuses) {
 INSTANTIATE_TEST_SUITE_P(
     Girths, GirthRefusalTable,
     testing::Values(
-        GirthRefusalRow{"UnitLowercaseFeet", "10.6", "feet", Refusal::UnknownUnit},
-        GirthRefusalRow{"UnitEmpty", "300", "", Refusal::UnknownUnit},
-        GirthRefusalRow{"UnitYards", "300", "Yards", Refusal::UnknownUnit},
-        GirthRefusalRow{"CmBeyondDouble", "1e309", "Cm", Refusal::OutOfRange},
-        GirthRefusalRow{"CmBeyondSingle", "1e39", "Cm", Refusal::OutOfRange},
-        GirthRefusalRow{"MMBeyondSingleBeforeDividing", "1e39", "MM", Refusal::OutOfRange},
-        GirthRefusalRow{"MetersProductBeyondSingle", "1e37", "Meters", Refusal::OutOfRange},
-        GirthRefusalRow{"InProductBeyondSingle", "1.5e38", "In", Refusal::OutOfRange},
-        GirthRefusalRow{"FeetBeyondSingle", "1e39.0", "Feet", Refusal::OutOfRange},
-        GirthRefusalRow{"FeetInchesBeyondDouble", "10.1e309", "Feet", Refusal::OutOfRange},
-        GirthRefusalRow{"FeetTimesTwelveBeyondSingle", "3e37", "Feet", Refusal::OutOfRange},
-        GirthRefusalRow{"FeetSumBeyondSingle", "25e36.1e38", "Feet", Refusal::OutOfRange},
-        GirthRefusalRow{"FeetCentimetresBeyondSingle", "16e36.0", "Feet", Refusal::OutOfRange}),
+        GirthRefusalRow{"CmBeyondDouble", "1e309", Unit::Centimetres, Refusal::OutOfRange},
+        GirthRefusalRow{"CmBeyondSingle", "1e39", Unit::Centimetres, Refusal::OutOfRange},
+        GirthRefusalRow{"MMBeyondSingleBeforeDividing", "1e39", Unit::Millimetres,
+                        Refusal::OutOfRange},
+        GirthRefusalRow{"MetersProductBeyondSingle", "1e37", Unit::Metres, Refusal::OutOfRange},
+        GirthRefusalRow{"InProductBeyondSingle", "1.5e38", Unit::Inches, Refusal::OutOfRange},
+        GirthRefusalRow{"FeetBeyondSingle", "1e39.0", Unit::Feet, Refusal::OutOfRange},
+        GirthRefusalRow{"FeetInchesBeyondDouble", "10.1e309", Unit::Feet, Refusal::OutOfRange},
+        GirthRefusalRow{"FeetTimesTwelveBeyondSingle", "3e37", Unit::Feet, Refusal::OutOfRange},
+        GirthRefusalRow{"FeetSumBeyondSingle", "25e36.1e38", Unit::Feet, Refusal::OutOfRange},
+        GirthRefusalRow{"FeetCentimetresBeyondSingle", "16e36.0", Unit::Feet, Refusal::OutOfRange}),
     RowName);
 
 // ---- A whole estimate: core cell, girth, outer figures, age ----
@@ -213,7 +211,7 @@ struct EstimateRow {
     const char* name;
     const char* cell;
     const char* girthText;
-    const char* unit;
+    Unit unit;
     std::int16_t declineYears;
     std::int16_t diameter;
     const char* radius; // short real forms, as shown
@@ -245,28 +243,28 @@ TEST_P(WholeEstimateTable, MatchesToTheLastDigit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Estimates, WholeEstimateTable,
-    testing::Values(EstimateRow{"Cm300", "80/2.5", "300", "Cm", 0, 95, "47.5", "7088.213",
-                                "5831.213", 185, 265},
-                    EstimateRow{"Cm300Decline20", "80/2.5", "300", "Cm", 20, 95, "47.5", "7088.213",
-                                "5831.213", 185, 285},
-                    EstimateRow{"Feet10_6", "80/2.5", "10.6", "Feet", 0, 102, "51", "8171.276",
+    testing::Values(EstimateRow{"Cm300", "80/2.5", "300", Unit::Centimetres, 0, 95, "47.5",
+                                "7088.213", "5831.213", 185, 265},
+                    EstimateRow{"Cm300Decline20", "80/2.5", "300", Unit::Centimetres, 20, 95,
+                                "47.5", "7088.213", "5831.213", 185, 285},
+                    EstimateRow{"Feet10_6", "80/2.5", "10.6", Unit::Feet, 0, 102, "51", "8171.276",
                                 "6914.276", 219, 299},
-                    EstimateRow{"Cm60SmallerThanCore", "80/2.5", "60", "Cm", 0, 19, "9.5",
-                                "283.5285", "-973.4715", -31, 49},
-                    EstimateRow{"Cm300Cell100_1_8", "100/1.8", "300", "Cm", 0, 95, "47.5",
-                                "7088.213", "6070.213", 298, 398},
+                    EstimateRow{"Cm60SmallerThanCore", "80/2.5", "60", Unit::Centimetres, 0, 19,
+                                "9.5", "283.5285", "-973.4715", -31, 49},
+                    EstimateRow{"Cm300Cell100_1_8", "100/1.8", "300", Unit::Centimetres, 0, 95,
+                                "47.5", "7088.213", "6070.213", 298, 398},
                     // The single-precision quotient is exactly 16.5 and goes to even; in double it
                     // is just above 16.5 and would give 17.
-                    EstimateRow{"Cm51_83624", "80/2.5", "51.83624", "Cm", 0, 16, "8", "201.0618",
-                                "-1055.938", -33, 47},
+                    EstimateRow{"Cm51_83624", "80/2.5", "51.83624", Unit::Centimetres, 0, 16, "8",
+                                "201.0618", "-1055.938", -33, 47},
                     // Here the single quotient is exactly 119.5 and goes up to even; in double it
                     // is just below and would give 119.
-                    EstimateRow{"Cm375_42", "80/2.5", "375.42", "Cm", 0, 120, "60", "11309.72",
-                                "10052.72", 318, 398},
-                    EstimateRow{"Meters0_5", "80/2.5", "0.5", "Meters", 0, 16, "8", "201.0618",
+                    EstimateRow{"Cm375_42", "80/2.5", "375.42", Unit::Centimetres, 0, 120, "60",
+                                "11309.72", "10052.72", 318, 398},
+                    EstimateRow{"Meters0_5", "80/2.5", "0.5", Unit::Metres, 0, 16, "8", "201.0618",
                                 "-1055.938", -33, 47},
-                    EstimateRow{"CmLetters", "80/2.5", "abc", "Cm", 0, 0, "0", "0", "-1257", -40,
-                                40}),
+                    EstimateRow{"CmLetters", "80/2.5", "abc", Unit::Centimetres, 0, 0, "0", "0",
+                                "-1257", -40, 40}),
     RowName);
 
 struct OuterRefusalRow {

@@ -27,7 +27,7 @@ TEST(LoadSpeciesDataFromFile, WindowsFileWithCrLfAndWindows1252Letters) {
     LineReader reader;
     const auto result = LoadIn(Fixture("windows"), reader);
     ASSERT_TRUE(std::holds_alternative<SpeciesData>(result))
-        << std::get<DataFileError>(result).Message;
+        << DataFileErrorText(std::get<DataFileError>(result), "\r\n");
     const SpeciesData& data = std::get<SpeciesData>(result);
     EXPECT_EQ(data.CategoryNames, (std::vector<std::string>{"Arbre isol\xc3\xa9", "For\xc3\xaat"}));
     EXPECT_EQ(data.TreeTypeNames,
@@ -45,7 +45,7 @@ TEST(LoadSpeciesDataFromFile, TreeTypeLineAFieldShort) {
     LineReader reader;
     const auto result = LoadIn(Fixture("short-tree-line"), reader);
     ASSERT_TRUE(std::holds_alternative<DataFileError>(result));
-    EXPECT_EQ(std::get<DataFileError>(result).Message,
+    EXPECT_EQ(DataFileErrorText(std::get<DataFileError>(result), "\r\n"),
               "File error in Trees.DAT in the -> Tree Type <- section.\r\n"
               "at line  9  - Veltrum cannot continue.");
 }
@@ -54,7 +54,7 @@ TEST(LoadSpeciesDataFromFile, FileEndingAfterTheHelpHeader) {
     LineReader reader;
     const auto result = LoadIn(Fixture("ends-before-help"), reader);
     ASSERT_TRUE(std::holds_alternative<DataFileError>(result));
-    EXPECT_EQ(std::get<DataFileError>(result).Message,
+    EXPECT_EQ(DataFileErrorText(std::get<DataFileError>(result), "\r\n"),
               "File error in Trees.DAT in the -> Help Display setting <- section.\r\n"
               "at line  20  - Veltrum cannot continue.");
 }
@@ -67,9 +67,12 @@ TEST(LoadSpeciesDataFromFile, MissingFileNamesTheWorkingDirectory) {
     const DataFileError& error = std::get<DataFileError>(result);
     EXPECT_EQ(error.ErrorSection, 1);
     EXPECT_EQ(error.LineCount, 0);
-    EXPECT_EQ(error.Message, "Veltrum cannot find the file \"Trees.dat\" in the folder " +
-                                 std::filesystem::canonical(folder.Path()).string() +
-                                 ".\r\nStart Veltrum in the folder that holds its data files.");
+    EXPECT_EQ(error.what, DataFileFault::Missing);
+    EXPECT_EQ(error.folder, std::filesystem::canonical(folder.Path()).string());
+    EXPECT_EQ(DataFileErrorText(error, "\r\n"),
+              "Veltrum cannot find the file \"Trees.dat\" in the folder " +
+                  std::filesystem::canonical(folder.Path()).string() +
+                  ".\r\nStart Veltrum in the folder that holds its data files.");
 }
 
 TEST(LoadSpeciesDataFromFile, FolderNamedTreesDatIsNotTheFile) {
@@ -78,7 +81,9 @@ TEST(LoadSpeciesDataFromFile, FolderNamedTreesDatIsNotTheFile) {
     LineReader reader;
     const auto result = LoadIn(folder.Path(), reader);
     ASSERT_TRUE(std::holds_alternative<DataFileError>(result));
-    EXPECT_EQ(std::get<DataFileError>(result).Message.rfind("Veltrum cannot find the file", 0), 0U);
+    EXPECT_EQ(DataFileErrorText(std::get<DataFileError>(result), "\r\n")
+                  .rfind("Veltrum cannot find the file", 0),
+              0U);
 }
 
 } // namespace

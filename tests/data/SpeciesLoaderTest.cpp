@@ -87,7 +87,7 @@ Loaded Load(const std::string& text, float linesBefore = 0) {
 
 SpeciesData Data(const Loaded& loaded) {
     if (const auto* error = std::get_if<DataFileError>(&loaded.result)) {
-        ADD_FAILURE() << "unexpected fault: " << error->Message;
+        ADD_FAILURE() << "unexpected fault: " << DataFileErrorText(*error, "\r\n");
         return {};
     }
     return std::get<SpeciesData>(loaded.result);
@@ -286,7 +286,9 @@ TEST_P(LoadSpeciesDataFault, ReportsSectionAndLine) {
     ASSERT_NE(error, nullptr) << "the file loaded";
     EXPECT_EQ(error->ErrorSection, row.section);
     EXPECT_EQ(error->LineCount, row.line);
-    EXPECT_EQ(error->Message, DataFileErrorMessage(row.section, row.line));
+    EXPECT_EQ(error->what, DataFileFault::Content);
+    EXPECT_EQ(error->file, "Trees.dat");
+    EXPECT_EQ(error->folder, "/home/surveyor/trees");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,8 +356,9 @@ TEST(LoadSpeciesData, FaultOnSixthPhysicalLineAfterLeadingComment) {
     const auto* error = std::get_if<DataFileError>(&loaded.result);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->ErrorSection, 2);
-    EXPECT_EQ(error->Message, "File error in Trees.DAT in the -> Tree Type <- section.\r\n"
-                              "at line  6  - Veltrum cannot continue.");
+    EXPECT_EQ(DataFileErrorText(*error, "\r\n"),
+              "File error in Trees.DAT in the -> Tree Type <- section.\r\n"
+              "at line  6  - Veltrum cannot continue.");
 }
 
 TEST(LoadSpeciesData, LineNumberCountsLinesReadBefore) {
@@ -363,8 +366,9 @@ TEST(LoadSpeciesData, LineNumberCountsLinesReadBefore) {
     const auto* error = std::get_if<DataFileError>(&loaded.result);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->LineCount, 16);
-    EXPECT_EQ(error->Message, "File error in Trees.DAT in the -> Default Location text <- "
-                              "section.\r\nat line  16  - Veltrum cannot continue.");
+    EXPECT_EQ(DataFileErrorText(*error, "\r\n"),
+              "File error in Trees.DAT in the -> Default Location text <- "
+              "section.\r\nat line  16  - Veltrum cannot continue.");
 }
 
 TEST(LoadSpeciesData, DisplayHookRunsOnceAsSoonAsTheSettingIsRead) {
@@ -394,7 +398,7 @@ TEST(LoadSpeciesData, MissingFileNamesFileAndFolder) {
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->ErrorSection, 1);
     EXPECT_EQ(error->LineCount, 3);
-    EXPECT_EQ(error->Message,
+    EXPECT_EQ(DataFileErrorText(*error, "\r\n"),
               "Veltrum cannot find the file \"Trees.dat\" in the folder /home/surveyor/trees.\r\n"
               "Start Veltrum in the folder that holds its data files.");
 }
@@ -410,7 +414,8 @@ class DataFileErrorMessageText : public testing::TestWithParam<MessageRow> {};
 
 TEST_P(DataFileErrorMessageText, NamesSectionAndLine) {
     const MessageRow& row = GetParam();
-    EXPECT_EQ(DataFileErrorMessage(row.section, row.line), row.message);
+    EXPECT_EQ(DataFileErrorText({.ErrorSection = row.section, .LineCount = row.line}, "\r\n"),
+              row.message);
 }
 
 std::string Message(const std::string& label, const std::string& line) {

@@ -222,7 +222,7 @@ TEST_F(BindingTest, MultiLineTextKeepsCrLfInTheModel) {
 // Labels and the picture take clicks once a step has opened them; a double-click is one click.
 TEST_F(BindingTest, ClicksReachOpenLabelsOnly) {
     QTest::mouseClick(W(f.Species), Qt::LeftButton);
-    EXPECT_EQ(h.form.HelpTopic, 1) << "a closed label took a click";
+    EXPECT_EQ(h.form.HelpTopic(), 1) << "a closed label took a click";
 
     Press(Qt::Key_Return); // the tree step opens the species label
     int clicks = 0;
@@ -232,15 +232,15 @@ TEST_F(BindingTest, ClicksReachOpenLabelsOnly) {
         inner();
     };
     QTest::mouseClick(W(f.Species), Qt::LeftButton);
-    EXPECT_EQ(h.form.HelpTopic, 10);
+    EXPECT_EQ(h.form.HelpTopic(), 10);
     EXPECT_EQ(clicks, 1);
     DoubleClick(W(f.Species), W(f.Species)->rect().center());
     EXPECT_EQ(clicks, 2);
 
     QTest::mouseClick(W(f.Picture1), Qt::LeftButton);
-    EXPECT_EQ(h.form.HelpTopic, 17);
+    EXPECT_EQ(h.form.HelpTopic(), 17);
     QTest::mouseClick(W(f.VersionLevel), Qt::LeftButton);
-    EXPECT_EQ(h.form.HelpTopic, 16);
+    EXPECT_EQ(h.form.HelpTopic(), 16);
 }
 
 // F1 asks the platform's help viewer for the focused control's context number.

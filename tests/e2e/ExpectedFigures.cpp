@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s CELL GIRTH UNIT DECLINE CURRENTYEAR\n", argv[0]);
         return 2;
     }
+    const std::optional<calc::Unit> unit = calc::UnitNamed(argv[3]);
+    if (!unit) {
+        std::fprintf(stderr, "no unit is named %s\n", argv[3]);
+        return 2;
+    }
     const auto core = calc::CalculateCoreFigures(argv[1]);
-    const auto girth = calc::ConvertGirth(argv[2], argv[3]);
+    const auto girth = calc::ConvertGirth(argv[2], *unit);
     if (!core || !girth) {
         std::fprintf(stderr, "the cell or the girth is refused\n");
         return 1;

@@ -114,13 +114,17 @@ TEST(PropertyChecks, FindAnInconsistentSpeciesData) {
 TEST(PropertyChecks, FindAFaultReportBeyondTheFile) {
     const std::string threeLines = "a\r\nb\r\nc\r\n";
     auto fault = [](std::int16_t section, float line) {
-        return data::DataFileError{section, line, data::DataFileErrorMessage(section, line)};
+        return data::DataFileError{.ErrorSection = section, .LineCount = line};
     };
     EXPECT_EQ(CheckSpeciesResult(fault(2, 3), threeLines, 0), "");
     EXPECT_NE(CheckSpeciesResult(fault(2, 4), threeLines, 0), "");
     EXPECT_NE(CheckSpeciesResult(fault(11, 3), threeLines, 0), "");
     EXPECT_NE(CheckSpeciesResult(fault(0, 3), threeLines, 0), "");
-    EXPECT_NE(CheckSpeciesResult(data::DataFileError{2, 3, "wrong"}, threeLines, 0), "");
+    EXPECT_NE(CheckSpeciesResult(data::DataFileError{.ErrorSection = 2,
+                                                     .LineCount = 3,
+                                                     .what = data::DataFileFault::Missing},
+                                 threeLines, 0),
+              "");
 }
 
 struct ShortRealRow {

@@ -98,8 +98,8 @@ TEST(HelpFollowsTheEntry, ThroughAWholeEstimateWithoutChangingTheMainWindow) {
         EXPECT_EQ(on.h.model.Focused()->name, step.focus);
         EXPECT_EQ(on.h.model.ActiveWindow(), ui::WindowId::Form1);
         EXPECT_EQ(on.h.model.BeepCount(), off.h.model.BeepCount());
-        EXPECT_EQ(on.h.form.HelpTopic, step.topic);
-        EXPECT_EQ(off.h.form.HelpTopic, step.topic);
+        EXPECT_EQ(on.h.form.HelpTopic(), step.topic);
+        EXPECT_EQ(off.h.form.HelpTopic(), step.topic);
         EXPECT_EQ(on.h.model.HelpVeltrum.Title.Caption, "Topic " + std::to_string(step.topic));
         EXPECT_EQ(on.h.model.HelpVeltrum.Text1.Text, TopicText(step.topic));
     }

@@ -39,7 +39,7 @@ protected:
     }
     void Lookup(std::int16_t topic) {
         h.help.HelpOn = true;
-        h.form.HelpTopic = topic;
+        h.form.SetHelpTopic(topic);
         h.help.IsHelpOn();
     }
 };
@@ -255,14 +255,14 @@ TEST(HelpLineCount, CountsTheDataFileThenEveryLineOfEachLookup) {
                                         "[END]\r\n"
                                         "# after the end\r\n";
     h.help.HelpOn = true;
-    h.form.HelpTopic = 3;
+    h.form.SetHelpTopic(3);
     h.help.IsHelpOn();
     // Up to and with the "[4]Date" line that ends the topic, comments included.
     EXPECT_EQ(h.reader.LineCount, treesLines + 8);
     h.help.IsHelpOn();
     EXPECT_EQ(h.reader.LineCount, treesLines + 16);
     // A topic not in the file reads up to and with "[END]".
-    h.form.HelpTopic = 12;
+    h.form.SetHelpTopic(12);
     h.help.IsHelpOn();
     EXPECT_EQ(h.reader.LineCount, treesLines + 26);
 }

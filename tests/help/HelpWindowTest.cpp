@@ -40,7 +40,7 @@ protected:
     // The state the grid-reference step leaves: the field open and its topic current.
     void OpenGridRef() {
         h.f.GridRef.Enabled = true;
-        h.form.HelpTopic = 3;
+        h.form.SetHelpTopic(3);
     }
 
     ModelHarness h;
@@ -65,7 +65,7 @@ TEST_F(HelpWindow, ToggleOnShowsTheCurrentTopicBesideTheField) {
 
 TEST_F(HelpWindow, ToggleOnReadsTheFileOnceAndKeepsTheFocus) {
     // The window's Load runs while help is still off; only the lookup after the switch reads.
-    h.form.HelpTopic = 17;
+    h.form.SetHelpTopic(17);
     ui::Control* before = h.model.Focused();
     Toggle();
     EXPECT_EQ(Opens(), 1);
@@ -96,7 +96,7 @@ TEST_F(HelpWindow, FocusGoesBackEvenWhenTheTopicIsMissing) {
 }
 
 TEST_F(HelpWindow, ToggleOffHidesAndStopsReading) {
-    h.form.HelpTopic = 17;
+    h.form.SetHelpTopic(17);
     Toggle();
     Toggle();
     EXPECT_FALSE(h.help.HelpOn);
@@ -114,7 +114,7 @@ TEST_F(HelpWindow, ToggleOffHidesAndStopsReading) {
 }
 
 TEST_F(HelpWindow, ClosingTheWindowSwitchesHelpOff) {
-    h.form.HelpTopic = 12;
+    h.form.SetHelpTopic(12);
     Toggle();
     h.model.UserClose(window);
     EXPECT_FALSE(h.help.HelpOn);
@@ -142,7 +142,7 @@ TEST_F(HelpWindow, NothingIsReadWhileHelpIsOff) {
     h.model.UserClick(h.f.VersionLevel);
     h.model.UserClick(h.f.Label1);
     h.model.UserClick(h.f.Picture1);
-    h.form.HelpTopic = 3;
+    h.form.SetHelpTopic(3);
     h.form.IsHelpOn();
     EXPECT_EQ(Opens(), 0);
     EXPECT_EQ(h.model.Focused(), &h.f.PageSize);
@@ -163,11 +163,11 @@ TEST_P(HelpClick, ShowsItsTopicAndLeavesTheFocus) {
     ui::Control& control = row.control(h.f);
     // Species, TotalAge and PlantingYear react once a step has opened them.
     control.Enabled = true;
-    h.form.HelpTopic = 5;
+    h.form.SetHelpTopic(5);
     Toggle();
     ui::Control* before = h.model.Focused();
     h.model.UserClick(control);
-    EXPECT_EQ(h.form.HelpTopic, row.topic);
+    EXPECT_EQ(h.form.HelpTopic(), row.topic);
     EXPECT_EQ(window.Title.Caption, "Topic " + std::to_string(row.topic));
     EXPECT_EQ(window.Text1.Text, TopicText(row.topic));
     EXPECT_EQ(h.model.Focused(), before);
@@ -231,7 +231,7 @@ TEST(HelpStartUp, OnFollowsTheFocusIntoTheTreeTypeList) {
         helptest::ReadWholeFile(helptest::FixturePath("Topics.TXT"));
     ASSERT_TRUE(h.Start());
     EXPECT_EQ(h.model.Focused(), &h.f.TreeType);
-    EXPECT_EQ(h.form.HelpTopic, 1);
+    EXPECT_EQ(h.form.HelpTopic(), 1);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, "Topic 1");
     EXPECT_EQ(h.model.HelpVeltrum.Text1.Text, TopicText(1));
 }
@@ -241,7 +241,7 @@ TEST(HelpStartUp, OffLeavesAToggleThatShowsTheTopic) {
     h.files.files[help::HelpFileName] =
         helptest::ReadWholeFile(helptest::FixturePath("Topics.TXT"));
     ASSERT_TRUE(h.Start());
-    h.form.HelpTopic = 18;
+    h.form.SetHelpTopic(18);
     h.model.UserMenu(h.f.MenuHelpHelp);
     EXPECT_TRUE(h.model.HelpVeltrum.shown);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, "Topic 18");

@@ -28,7 +28,7 @@ TEST(ShippedHelpFile, HoldsEveryTopicWithTitleAndText) {
         SCOPED_TRACE("topic " + std::to_string(topic));
         // Back to the design texts, so a topic that is not found cannot pass on the previous one.
         h.model.HelpVeltrum = ui::HelpVeltrumWindow{};
-        h.form.HelpTopic = topic;
+        h.form.SetHelpTopic(topic);
         h.help.IsHelpOn();
         EXPECT_NE(window.Title.Caption, "Veltrum");
         EXPECT_FALSE(window.Title.Caption.empty());

@@ -44,7 +44,7 @@ Look LookAt(testsupport::ModelHarness& h) {
             h.model.HelpVeltrum.Text1.Text,
             h.platform.helpViewer.shown.size(),
             h.model.BeepCount(),
-            h.form.HelpTopic,
+            h.form.HelpTopic(),
             h.f.Location.Text};
 }
 

@@ -43,12 +43,12 @@ TEST_P(FocusRefused, LeavesTheFocusAndRunsNoGotFocus) {
     ASSERT_EQ(h.model.Focused(), &h.f.TreeType);
     ui::Control& target = GetParam().target(h);
     const std::shared_ptr<int> runs = CountGotFocus(h, target);
-    const std::int16_t topic = h.form.HelpTopic;
+    const std::int16_t topic = h.form.HelpTopic();
 
     EXPECT_FALSE(h.model.SetFocus(target));
     EXPECT_EQ(*runs, 0);
     EXPECT_EQ(h.model.Focused(), &h.f.TreeType);
-    EXPECT_EQ(h.form.HelpTopic, topic);
+    EXPECT_EQ(h.form.HelpTopic(), topic);
     EXPECT_EQ(h.model.BeepCount(), 0);
 
     // The entry goes on as if nothing had been asked.

@@ -237,9 +237,9 @@ TEST_F(EntryTest, ButtonsOnlyShowTheirHelpTopics) {
     RunTo(h, Stop::Notes);
     const Snapshot before = SnapshotOf(f);
     h.model.UserClick(f.PrintData);
-    EXPECT_EQ(h.form.HelpTopic, 14);
+    EXPECT_EQ(h.form.HelpTopic(), 14);
     h.model.UserClick(f.DataBase);
-    EXPECT_EQ(h.form.HelpTopic, 15);
+    EXPECT_EQ(h.form.HelpTopic(), 15);
     EXPECT_EQ(Changed(before, SnapshotOf(f)), std::set<std::string>{});
     EXPECT_EQ(Focused(), &f.MiscNotes);
 }

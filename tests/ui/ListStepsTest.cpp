@@ -13,8 +13,8 @@ TEST_F(EntryTest, ChoosingATreeTypeShowsItsSpeciesAndOpensTheLocation) {
     RunTo(h, Stop::Location);
 
     EXPECT_EQ(Focused(), &f.Location);
-    EXPECT_EQ(h.form.HelpTopic, 2);
-    EXPECT_EQ(h.form.Entry.SelectedTreeType, 1);
+    EXPECT_EQ(h.form.HelpTopic(), 2);
+    EXPECT_EQ(h.form.Entry().SelectedTreeType, 1);
     EXPECT_EQ(LookOf(f.Species),
               (Look{"Quercus robur", true, ActiveBack, ResultText, 10, true, true}));
     EXPECT_EQ(LookOf(f.Location), OpenField("Where is the tree?"));
@@ -68,7 +68,7 @@ TEST_P(Pictures, FollowTheTreeType) {
         EXPECT_NE(path, "nc.gif");
     // The step goes on whatever the picture did.
     EXPECT_EQ(Focused(), &f.Location);
-    EXPECT_EQ(f.Species.Caption, h.form.Species.SpeciesNames[static_cast<std::size_t>(row.tree)]);
+    EXPECT_EQ(f.Species.Caption, h.form.Species().SpeciesNames[static_cast<std::size_t>(row.tree)]);
     EXPECT_EQ(h.model.BeepCount(), 0);
 }
 
@@ -157,7 +157,7 @@ TEST_F(EntryTest, AcceptedCategoryShowsTheCoreFiguresAndOpensTheUnits) {
     EXPECT_EQ(Focused(), &f.UnitsOfMeasurement);
     EXPECT_EQ(f.UnitsOfMeasurement.ListIndex, 2); // DefaultUnit, 0-based
     EXPECT_EQ(LookOf(f.UnitsOfMeasurement), OpenField(""));
-    EXPECT_EQ(h.form.HelpTopic, 6);
+    EXPECT_EQ(h.form.HelpTopic(), 6);
     const std::pair<ui::Label*, const char*> core[] = {{&f.CoreAge, "80"},
                                                        {&f.CoreRingWidth, "0.25"},
                                                        {&f.CoreArea, "1257"},
@@ -171,7 +171,7 @@ TEST_F(EntryTest, AcceptedCategoryShowsTheCoreFiguresAndOpensTheUnits) {
     EXPECT_EQ(LookOf(f.MiscNotes), DefaultNotes());
     EXPECT_EQ(LookOf(f.TotalAge), BigLabel("0", false, InactiveBack, NormalText));
     EXPECT_EQ(LookOf(f.PlantingYear), BigLabel("2026", false, InactiveBack, NormalText));
-    EXPECT_EQ(h.form.Entry.CoreFigures.CoreAreaSqCm, 1257);
+    EXPECT_EQ(h.form.Entry().CoreFigures.CoreAreaSqCm, 1257);
 }
 
 TEST_F(EntryTest, CategorySelectionJumpsBackToTheDefaultOnEachFocus) {
@@ -231,7 +231,7 @@ TEST_P(CellRefusal, LeavesEverythingButTheMessage) {
     h.Enter(h.f.MeasureDate);
     h.f.TreeCategory.Select(row.category);
 
-    const calc::CoreFigures coreBefore = h.form.Entry.CoreFigures;
+    const calc::CoreFigures coreBefore = h.form.Entry().CoreFigures;
     const Snapshot before = SnapshotOf(h.f);
     h.model.UserDblClick(h.f.TreeCategory);
 
@@ -240,7 +240,7 @@ TEST_P(CellRefusal, LeavesEverythingButTheMessage) {
     EXPECT_EQ(LookOf(h.f.MiscNotes), ErrorMessage(row.message, InactiveBack));
     EXPECT_EQ(h.f.CoreAge.Caption, "80");
     EXPECT_EQ(h.f.AnnualGrowth.Caption, "31.58");
-    EXPECT_EQ(h.form.Entry.CoreFigures.CoreAreaSqCm, coreBefore.CoreAreaSqCm);
+    EXPECT_EQ(h.form.Entry().CoreFigures.CoreAreaSqCm, coreBefore.CoreAreaSqCm);
     EXPECT_EQ(h.model.Focused(), &h.f.TreeCategory);
 }
 

@@ -36,7 +36,7 @@ TEST_F(EntryTest, ClickIntoTheMessageOpensTheNotes) {
 
     EXPECT_EQ(Focused(), &f.MiscNotes);
     EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage("Must be >=  0", ActiveBack));
-    EXPECT_EQ(h.form.HelpTopic, 9);
+    EXPECT_EQ(h.form.HelpTopic(), 9);
     for (ui::CommandButton* b : {&f.PrintData, &f.DataBase}) {
         EXPECT_TRUE(b->Enabled) << b->name;
         EXPECT_TRUE(b->font.bold) << b->name;

@@ -4,6 +4,7 @@
 #include "tests/ui/FormState.h"
 
 #include <string>
+#include <utility>
 
 namespace uitest {
 namespace {
@@ -75,12 +76,12 @@ TEST_F(EntryTest, LocationStaysPinkAfterARefusalUntilItGainsTheFocusAgain) {
 TEST_F(EntryTest, GridReferenceTakesAnyTextAndAClickShowsItsTopic) {
     RunTo(h, Stop::GridRef);
     h.model.UserClick(f.GridRef);
-    EXPECT_EQ(h.form.HelpTopic, 3);
+    EXPECT_EQ(h.form.HelpTopic(), 3);
     h.TypeAndEnter(f.GridRef, "");
     EXPECT_EQ(Focused(), &f.MeasureDate);
     EXPECT_EQ(LookOf(f.MeasureDate), OpenField("Today"));
     EXPECT_EQ(LookOf(f.GridRef), OpenField(""));
-    EXPECT_EQ(h.form.HelpTopic, 4);
+    EXPECT_EQ(h.form.HelpTopic(), 4);
     EXPECT_EQ(h.model.BeepCount(), 0);
 }
 
@@ -152,7 +153,9 @@ TEST_P(DateStep, TestsTheDate) {
 INSTANTIATE_TEST_SUITE_P(Texts, DateStep, ::testing::ValuesIn(DateRows), testsupport::RowName);
 
 TEST_F(EntryTest, DateWithoutDelimitersInTheDataIsNeverAccepted) {
-    h.form.Species.DateDelimiters.clear();
+    data::SpeciesData species = h.form.Species();
+    species.DateDelimiters.clear();
+    h.form.UseSpeciesData(std::move(species));
     RunTo(h, Stop::MeasureDate);
     h.TypeAndEnter(f.MeasureDate, "24/09/2004");
     EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage("Incorrect date format", InactiveBack));
@@ -162,7 +165,9 @@ TEST_F(EntryTest, DateWithoutDelimitersInTheDataIsNeverAccepted) {
 }
 
 TEST_F(EntryTest, OnlyTheDataFilesDelimitersPartTheDate) {
-    h.form.Species.DateDelimiters = "/";
+    data::SpeciesData species = h.form.Species();
+    species.DateDelimiters = "/";
+    h.form.UseSpeciesData(std::move(species));
     RunTo(h, Stop::MeasureDate);
     h.TypeAndEnter(f.MeasureDate, "24/09.2004");
     EXPECT_EQ(LookOf(f.MiscNotes), ErrorMessage("Incorrect date format", InactiveBack));

@@ -45,7 +45,7 @@ TEST_P(WholeEstimate, ShowsTheFiguresTheAgeAndOpensTheNotes) {
 
     EXPECT_EQ(Focused(), &f.MiscNotes);
     EXPECT_EQ(h.model.BeepCount(), 0);
-    EXPECT_EQ(h.form.HelpTopic, 9);
+    EXPECT_EQ(h.form.HelpTopic(), 9);
 
     EXPECT_EQ(LookOf(f.Species),
               (Look{"Quercus robur", true, ActiveBack, ResultText, 10, true, true}));
@@ -83,7 +83,7 @@ TEST_P(WholeEstimate, ShowsTheFiguresTheAgeAndOpensTheNotes) {
     EXPECT_EQ(LookOf(f.DataBase),
               (Look{"DataBase", true, ui::ToolkitDefault, NormalText, 8.25, true}));
 
-    EXPECT_EQ(h.form.Entry.SelectedUnit, calc::UnitNames[static_cast<std::size_t>(row.unit)]);
+    EXPECT_EQ(h.form.Entry().SelectedUnit, calc::Units[static_cast<std::size_t>(row.unit)].unit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, WholeEstimate, ::testing::ValuesIn(EstimateRows),

@@ -54,12 +54,12 @@ TEST_P(PageSizeToggle, TwoClicksReturnToTheFirstViewShowingEachTopicWithHelpOn) 
 
     h.model.UserClick(h.f.PageSize);
     EXPECT_EQ(ViewOf(h.f), row.second);
-    EXPECT_EQ(h.form.HelpTopic, row.topicAfterFirstClick);
+    EXPECT_EQ(h.form.HelpTopic(), row.topicAfterFirstClick);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, row.titleAfterFirstClick);
 
     h.model.UserClick(h.f.PageSize);
     EXPECT_EQ(ViewOf(h.f), row.first);
-    EXPECT_EQ(h.form.HelpTopic, row.topicAfterSecondClick);
+    EXPECT_EQ(h.form.HelpTopic(), row.topicAfterSecondClick);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, row.titleAfterSecondClick);
     EXPECT_FALSE(h.model.Ended());
 }
@@ -76,7 +76,7 @@ TEST(PageSizeClick, WithHelpOffReadsNoHelpFile) {
     ASSERT_TRUE(h.Start());
     h.model.UserClick(h.f.PageSize);
     EXPECT_EQ(ViewOf(h.f), Expanded);
-    EXPECT_EQ(h.form.HelpTopic, 18);
+    EXPECT_EQ(h.form.HelpTopic(), 18);
     EXPECT_EQ(h.HelpFileReads(), 0);
     EXPECT_FALSE(h.model.HelpVeltrum.shown);
 }
@@ -99,7 +99,7 @@ TEST_P(PageSizeOtherCaption, DoesNothing) {
     h.model.UserClick(h.f.PageSize);
 
     EXPECT_EQ(ViewOf(h.f), (View{ui::CompactHeight, GetParam().caption, true}));
-    EXPECT_EQ(h.form.HelpTopic, 1);
+    EXPECT_EQ(h.form.HelpTopic(), 1);
     EXPECT_EQ(h.HelpFileReads(), reads);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, title);
 }

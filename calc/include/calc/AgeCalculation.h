@@ -8,6 +8,7 @@
 // the method's tables and of the estimates already on record, to the last digit.
 
 #include "calc/Result.h"
+#include "calc/Unit.h"
 
 #include <cstdint>
 #include <string>
@@ -42,8 +43,8 @@ struct Girth {
 // cell: core age, "/", mean ring width in mm, e.g. "80/2.5".
 Result<CoreFigures> CalculateCoreFigures(std::string_view cell);
 
-// unit: one of "Feet", "In", "Cm", "MM", "Meters". "Feet" reads the text as feet.inches.
-Result<Girth> ConvertGirth(std::string_view girthText, std::string_view unit);
+// Feet read the text as feet.inches.
+Result<Girth> ConvertGirth(std::string_view girthText, Unit unit);
 
 Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& core);
 

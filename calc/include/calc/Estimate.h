@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The decisions of one estimate that the window's steps and the survey program share: how a
-// typed girth and decline are read and bounded, which refusal each gets in the window's own
-// words, and the text in which every figure is shown. Both programs call these, so a table row
-// and a typed entry give the same figures and the same refusals, to the last character.
+// typed girth and decline are read and bounded, which refusal each gets, the window's words for
+// each refusal, and the text in which every figure is shown. Both programs call these, so a table
+// row and a typed entry give the same figures and the same refusals, to the last character.
 
 #include "calc/AgeCalculation.h"
 
@@ -20,10 +20,17 @@ inline constexpr std::int16_t MaxGirthCm = 3000;
 inline constexpr std::int16_t MinDeclineYears = 0;
 inline constexpr std::int16_t MaxDeclineYears = 500;
 
-inline constexpr std::array<std::string_view, 5> UnitNames = {"Feet", "In", "Cm", "MM", "Meters"};
+// Why a girth or a decline is refused: a number below its bound or above it. A number that
+// cannot be held at all is refused by its sign, as one beyond the bounds is.
+enum class EntryRefusal { None, TooSmall, TooLarge };
 
-inline constexpr std::string_view TooSmall = "Too small !";
-inline constexpr std::string_view TooLarge = "Too large !";
+// The words the field shows for a refusal: "Too small !" or "Too large !"; empty for None.
+std::string_view FieldText(EntryRefusal refusal);
+
+// The message area's words for a refused decline: the bound it crossed, "Must be >=  0" or
+// "Must be =<  500" (in the signed number form); empty for None.
+std::string DeclineLimitText(EntryRefusal refusal);
+
 inline constexpr std::string_view NoDataMessage =
     "No data available for this Tree and Category type";
 inline constexpr std::string_view CannotCalculateMessage =
@@ -54,11 +61,11 @@ CoreCaptions CaptionsOf(const CoreFigures& core, char decimalSeparator);
 // The girth field's text in a unit, bounded to MinGirthCm..MaxGirthCm, and the outer figures.
 struct GirthEntry {
     std::optional<float> girthCm; // once the text converted, whether then refused or not
-    std::string_view refusal;     // the text the field then shows; empty when accepted
-    std::string shown;            // the entry normalised, as the field re-displays it
+    EntryRefusal refusal = EntryRefusal::None;
+    std::string shown; // the entry normalised, as the field re-displays it
     OuterFigures outer;
 };
-GirthEntry ReadGirthEntry(std::string_view text, std::string_view unit, const CoreFigures& core,
+GirthEntry ReadGirthEntry(std::string_view text, Unit unit, const CoreFigures& core,
                           char decimalSeparator);
 
 struct OuterCaptions {
@@ -74,8 +81,7 @@ OuterCaptions CaptionsOf(const OuterFigures& outer, char decimalSeparator);
 // planting year it gives.
 struct DeclineEntry {
     std::optional<std::int16_t> declineYears; // the number read, once it fits 16 bits
-    std::string_view refusal;                 // the text the field then shows; empty when accepted
-    std::string limit;                        // the message area's text for a refusal
+    EntryRefusal refusal = EntryRefusal::None;
     std::int16_t age = 0;
     std::int16_t planted = 0;
 };

@@ -12,7 +12,6 @@ enum class Refusal {
     NoCoreSlash,   // a core cell without "/"
     ZeroIncrement, // the annual increment is 0, so the outer age would divide by zero
     OutOfRange,    // a number beyond its type: 16 bits, single precision or double range
-    UnknownUnit,   // a unit name other than the five
 };
 
 template <class T> class Result {

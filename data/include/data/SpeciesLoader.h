@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace data {
@@ -16,11 +17,25 @@ namespace data {
 inline constexpr const char* SpeciesFileName = "Trees.dat";
 inline constexpr const char* DataFileErrorTitle = "Critical error in Trees.dat at ";
 
-// A fault found while loading: the section being read (1 to 10) and the lines read so far.
+// What failed when "Trees.dat" was to be loaded.
+enum class DataFileFault {
+    Content,      // a line of the named section is not what the file's layout asks for
+    Missing,      // no file of that name in the folder
+    NotRegular,   // the name is there but is no ordinary file
+    Unreadable,   // the file is there but cannot be read, for the reason given
+    SavedAsUtf16, // the file is saved as UTF-16 text
+};
+
+// A fault found while loading: what failed, the section being read (1 to 10), the lines read so
+// far, the file and its folder, and the system's reason where it gave one. Each program words it
+// in its own layout (DataFileErrorText).
 struct DataFileError {
     std::int16_t ErrorSection = 1;
     float LineCount = 0;
-    std::string Message; // the whole text of the critical box
+    DataFileFault what = DataFileFault::Content;
+    std::string file = SpeciesFileName;
+    std::string folder{};
+    std::string reason{};
 };
 
 // Called with the display setting the moment it has been read, before the help section.
@@ -29,11 +44,9 @@ using DisplaySettingHook = std::function<void(const std::string& displaySetting)
 std::variant<SpeciesData, DataFileError> LoadSpeciesData(FileSystem& files, LineReader& reader,
                                                          const DisplaySettingHook& applyDisplay);
 
-// "File error in Trees.DAT in the -> <label> <- section." CR LF "at line <n>  - Veltrum cannot
-// continue.", the line number in the signed number form.
-std::string DataFileErrorMessage(std::int16_t errorSection, float lineCount);
-
-// The text of the critical box for a "Trees.dat" saved as UTF-16, in the folder named.
-std::string SavedAsUtf16Message(const std::string& folder);
+// The words of a fault, two lines joined by lineEnd: what failed, then what to do. A fault in
+// the content reads "File error in Trees.DAT in the -> <label> <- section.", then "at line <n>
+// - Veltrum cannot continue." with the line number in the signed number form.
+std::string DataFileErrorText(const DataFileError& error, std::string_view lineEnd);
 
 } // namespace data

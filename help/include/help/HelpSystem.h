@@ -6,6 +6,7 @@
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "ui/MainForm.h"
+#include "ui/WindowModel.h"
 
 #include <istream>
 #include <string>
@@ -18,7 +19,8 @@ inline constexpr const char* HelpFileName = "Veltrum.TXT";
 class HelpSystem : public ui::HelpHook {
 public:
     // Attaches the help window's handlers and the clicks that show a topic.
-    HelpSystem(ui::MainForm& form, data::FileSystem& files, data::LineReader& reader);
+    HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
+               data::LineReader& reader);
 
     // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
     void IsHelpOn() override;
@@ -33,6 +35,7 @@ public:
     std::string HelpText;
 
 private:
+    ui::WindowModel& m_model;
     ui::MainForm& m_form;
     data::FileSystem& m_files;
     data::LineReader& m_reader;

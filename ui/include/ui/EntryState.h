@@ -3,9 +3,9 @@
 // The estimate being entered: what each accepted step has chosen or computed so far.
 
 #include "calc/AgeCalculation.h"
+#include "calc/Unit.h"
 
 #include <cstdint>
-#include <string>
 
 namespace ui {
 
@@ -13,7 +13,7 @@ struct EntryState {
     std::int16_t SelectedTreeType = 0; // 1-based
     std::int16_t SelectedCategory = 0; // 1-based
     calc::CoreFigures CoreFigures;
-    std::string SelectedUnit; // one of UnitNames
+    calc::Unit SelectedUnit = calc::Unit::Feet; // the girth step opens only once it is chosen
     float GirthCm = 0;
     calc::OuterFigures OuterFigures;
     std::int16_t DeclineYearsValue = 0;
