@@ -123,7 +123,10 @@ function(veltrum_add_gtest name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
   else()
-    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES)
+    # Listing the tests is part of the build; on a loaded machine, and in the sanitizers' build,
+    # it takes longer than CMake's 5 seconds.
+    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
 
