@@ -1,19 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OutputFile.h"
+#include "batch/OutputFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace batch {
 
 namespace {
+
+// The temporary output file, removed when a signal ends the run, so that an interrupted run
+// leaves nothing behind. A fixed buffer: the handler may only call async-signal-safe functions.
+char g_temporary[PATH_MAX + 1];
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void RemoveTemporaryAndEnd(int number) {
+    // After the rename the name is gone and unlink does nothing.
+    if (g_temporary[0] != '\0')
+        unlink(g_temporary);
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+// The ending signals wait while the temporary file's name changes: one that came between the
+// file's creation and the handler knowing its name would leave the file behind.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int s : EndingSignals)
+            sigaddset(&ending, s);
+        sigprocmask(SIG_BLOCK, &ending, &m_before);
+    }
+    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &m_before, nullptr); }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+void NameTemporary(const std::string& path) {
+    if (path.size() < sizeof g_temporary)
+        std::memcpy(g_temporary, path.c_str(), path.size() + 1);
+}
 
 // The permissions a file created now gets: rw for all, less the umask.
 mode_t NewFileMode() {
@@ -22,68 +61,190 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+// The longest name the folder takes.
+std::size_t NameLimit(const std::filesystem::path& folder) {
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// name cut to at most size bytes, not within a UTF-8 character.
+std::string CutAt(const std::string& name, std::size_t size) {
+    if (name.size() <= size)
+        return name;
+    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80)
+        --size;
+    return name.substr(0, size);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 } // namespace
 
+void HandleEndingSignals() {
+    for (const int s : EndingSignals) {
+        struct sigaction before {};
+        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = RemoveTemporaryAndEnd;
+        sigemptyset(&handler.sa_mask);
+        sigaction(s, &handler, nullptr);
+    }
+    signal(SIGXFSZ, SIG_IGN);
+}
+
 OutputFile::OutputFile(const std::string& path) : m_target(path) {
+    m_buffer.reserve(FlushBytes + 4096);
+    if (path.empty() || path == "-") {
+        m_fd = STDOUT_FILENO;
+        m_stream = true;
+        return;
+    }
+    struct stat target {};
+    if (stat(path.c_str(), &target) != 0) {
+        const int why = errno;
+        struct stat link {};
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            Fail("cannot follow the link " + path, why);
+            return;
+        }
+        if (why != ENOENT) {
+            Fail("cannot write " + path, why);
+            return;
+        }
+        OpenTemporary();
+        return;
+    }
+    // The name of standard output (/dev/stdout, /proc/self/fd/1) is standard output, whatever
+    // it is: a pipe, a terminal, a file opened for appending.
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) == 0 && SameFile(out, target)) {
+        m_fd = STDOUT_FILENO;
+        m_stream = true;
+        return;
+    }
+    if (S_ISDIR(target.st_mode)) {
+        m_error = path + " is a folder";
+        return;
+    }
+    if (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode)) {
+        m_fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            Fail("cannot write " + path, errno);
+            return;
+        }
+        m_stream = true;
+        m_ownsDescriptor = true;
+        return;
+    }
+    if (S_ISBLK(target.st_mode)) {
+        m_error = path + " is a block device: a table is written to a file or a stream, not onto a "
+                         "device";
+        return;
+    }
+    if (S_ISSOCK(target.st_mode)) {
+        m_error = path + " is a socket: a table is written to a file or a stream, not to a socket";
+        return;
+    }
+    OpenTemporary();
+}
+
+void OutputFile::OpenTemporary() {
     std::error_code error;
+    struct stat link {};
     // A link keeps pointing where it did: the file it names is the one replaced.
-    if (std::filesystem::is_symlink(path, error)) {
-        const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (lstat(m_target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        const std::filesystem::path target = std::filesystem::canonical(m_target, error);
         if (error) {
-            Fail("cannot follow the link " + path + ": " + error.message());
+            m_error = "cannot follow the link " + m_target + ": " + error.message();
             return;
         }
         m_target = target.string();
     }
-    if (std::filesystem::is_directory(m_target, error)) {
-        m_error = m_target + " is a folder";
-        return;
-    }
     const std::filesystem::path target(m_target);
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    m_temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(m_temporary.begin(), m_temporary.end());
-    name.push_back('\0');
-    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    // "." before and ".XXXXXX" after the name: 8 bytes that a name near the folder's limit has
+    // no room for, so the name is shortened in the temporary name.
+    const std::size_t limit = NameLimit(folder);
+    const std::string name = CutAt(target.filename().string(), limit > 8 ? limit - 8 : 0);
+    const std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+    std::vector<char> made(temporary.begin(), temporary.end());
+    made.push_back('\0');
+    const EndingSignalsHeld held;
+    m_fd = mkostemp(made.data(), O_CLOEXEC);
     if (m_fd < 0) {
-        Fail("cannot write in the folder " + folder.string());
-        m_temporary.clear();
+        Fail("cannot write in the folder " + folder.string(), errno);
         return;
     }
-    m_temporary.assign(name.data());
+    m_ownsDescriptor = true;
+    m_temporary.assign(made.data());
+    NameTemporary(m_temporary);
 }
 
 OutputFile::~OutputFile() {
-    if (m_fd >= 0)
+    if (m_ownsDescriptor && m_fd >= 0)
         close(m_fd);
-    if (!m_committed && !m_temporary.empty())
+    if (!m_committed && !m_temporary.empty()) {
+        const EndingSignalsHeld held;
         unlink(m_temporary.c_str());
+        g_temporary[0] = '\0';
+    }
 }
 
-bool OutputFile::Fail(const std::string& what) {
-    m_error = what + ": " + std::strerror(errno);
+bool OutputFile::Fail(const std::string& what, int why) {
+    if (m_error.empty())
+        m_error = what + ": " + std::strerror(why);
     return false;
 }
 
+bool OutputFile::Flush() {
+    const char* at = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0 && Ok()) {
+        const ssize_t n = write(m_fd, at, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Fail("cannot write the table", errno);
+            break;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    m_buffer.clear();
+    return Ok();
+}
+
 bool OutputFile::Commit() {
-    if (m_fd < 0)
+    if (!Flush())
         return false;
+    if (m_stream)
+        return true;
     struct stat existing {};
-    const mode_t mode =
-        stat(m_target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : NewFileMode();
+    const bool exists = stat(m_target.c_str(), &existing) == 0;
+    const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
+    // The owner first, as a change of owner clears the set-id bits. Only a privileged process
+    // may give a file to another user; a member of the file's group may still keep that.
+    if (exists && fchown(m_fd, existing.st_uid, existing.st_gid) != 0)
+        (void)!fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid);
     if (fchmod(m_fd, mode) != 0)
-        return Fail("cannot set the permissions of " + m_temporary);
+        return Fail("cannot set the permissions of " + m_temporary, errno);
     if (fsync(m_fd) != 0)
-        return Fail("cannot write " + m_temporary);
+        return Fail("cannot write " + m_temporary, errno);
     const int fd = m_fd;
     m_fd = -1;
+    m_ownsDescriptor = false;
     if (close(fd) != 0)
-        return Fail("cannot write " + m_temporary);
+        return Fail("cannot write " + m_temporary, errno);
+    const EndingSignalsHeld held;
     if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return Fail("cannot replace " + m_target);
+        return Fail("cannot replace " + m_target, errno);
     m_committed = true;
     m_temporary.clear();
+    g_temporary[0] = '\0';
     return true;
 }
 

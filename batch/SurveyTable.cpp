@@ -2,33 +2,17 @@
 #include "batch/SurveyTable.h"
 
 #include "calc/NumberText.h"
-
-#include <csv.h>
+#include "calc/TextCase.h"
 
 #include <charconv>
+#include <cmath>
+#include <system_error>
 
 namespace batch {
 
 namespace {
 
-enum Added : std::size_t {
-    CoreAge,
-    RingWidth,
-    CoreArea,
-    AnnualIncrement,
-    GirthShown,
-    Diameter,
-    Radius,
-    TotalArea,
-    BasalMinusCore,
-    OuterAge,
-    Age,
-    Planted,
-    Status
-};
-
-// The output is read the same everywhere: "." whatever the locale.
-constexpr char Point = '.';
+using calc::Added;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -40,10 +24,7 @@ void FoldInto(std::string& out, std::string_view name) {
         name.remove_prefix(1);
     while (!name.empty() && IsBlank(name.back()))
         name.remove_suffix(1);
-    out.assign(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    out = calc::FoldedCase(name);
 }
 
 std::string Folded(std::string_view name) {
@@ -60,10 +41,85 @@ std::optional<std::int16_t> PlaceOf(const std::vector<std::string>& keys, const 
     return std::nullopt;
 }
 
+// The shortest text that reads back as the same double.
+void AppendShortest(std::string& out, double number) {
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, number);
+    out.append(text, ec == std::errc{} ? end : text);
+}
+
+// A number of a layer's field as the window would be given it: the number itself, or in feet,
+// decimal feet as feet and inches ("10.6" is 10 ft 6 in, which is 10.5 ft).
+void TypedTextOf(std::string& out, double number, bool feet) {
+    out.clear();
+    if (!feet || !(number >= 0) || std::isinf(number)) {
+        AppendShortest(out, number);
+        return;
+    }
+    const double whole = std::trunc(number);
+    AppendShortest(out, whole);
+    out.push_back('.');
+    AppendShortest(out, (number - whole) * 12);
+}
+
 } // namespace
 
-RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear)
-    : m_species(species), m_currentYear(currentYear) {
+void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
+                         std::vector<std::string>& missing) {
+    struct Wanted {
+        std::string_view name;
+        std::optional<std::size_t>* column;
+        bool required;
+    };
+    const Wanted wanted[] = {{"tree", &m_tree, true},
+                             {"category", &m_category, true},
+                             {"unit", &m_unit, true},
+                             {"girth", &m_girth, true},
+                             {"decline", &m_decline, false}};
+    for (const Wanted& w : wanted) {
+        *w.column = std::nullopt;
+        for (std::size_t i = 0; i < fieldNames.size() && !*w.column; ++i)
+            if (Folded(fieldNames[i]) == w.name)
+                *w.column = i;
+        if (w.required && !*w.column)
+            missing.emplace_back(w.name);
+    }
+}
+
+RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
+    return {row.Field(*m_tree), row.Field(*m_category), row.Field(*m_unit), row.Field(*m_girth),
+            m_decline ? row.Field(*m_decline) : FieldValue{}};
+}
+
+AddedValue RowEstimate::Value(calc::Added column) const {
+    const std::string& text = Text(column);
+    const calc::ColumnType type = calc::ColumnOf(column).type;
+    if (type == calc::ColumnType::String)
+        return std::string_view(text);
+    if (text.empty())
+        return std::monostate{};
+    // A figure written with a decimal comma is read with the point.
+    std::string number = text;
+    for (char& c : number)
+        if (c == ',')
+            c = '.';
+    const char* end = number.data() + number.size();
+    if (type == calc::ColumnType::Integer) {
+        std::int64_t value = 0;
+        const auto [ptr, ec] = std::from_chars(number.data(), end, value);
+        if (ec == std::errc{} && ptr == end)
+            return value;
+        return std::monostate{};
+    }
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(number.data(), end, value);
+    if (ec == std::errc{} && ptr == end)
+        return value;
+    return std::monostate{};
+}
+
+RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator)
+    : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator) {
     for (const std::string& name : species.TreeTypeNames)
         m_treeKeys.push_back(Folded(name));
     for (const std::string& name : species.CategoryNames)
@@ -73,13 +129,21 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear)
     m_cores.resize(m_treeKeys.size() * m_categoryKeys.size());
 }
 
-std::optional<std::int16_t> RowEstimator::TreeTypeOf(std::string_view name) {
-    FoldInto(m_key, name);
+std::optional<std::int16_t> RowEstimator::TreeTypeOf(const FieldValue& name) {
+    if (name.Kind() == FieldKind::Number)
+        return std::nullopt;
+    FoldInto(m_key, name.Text());
     return PlaceOf(m_treeKeys, m_key);
 }
 
-std::optional<std::int16_t> RowEstimator::CategoryOf(std::string_view name) {
-    FoldInto(m_key, name);
+std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
+    if (name.Kind() == FieldKind::Number) {
+        const double n = name.Number();
+        if (!(n >= 1) || n > static_cast<double>(m_categoryKeys.size()) || n != std::trunc(n))
+            return std::nullopt;
+        return static_cast<std::int16_t>(n);
+    }
+    FoldInto(m_key, name.Text());
     if (const std::optional<std::int16_t> place = PlaceOf(m_categoryKeys, m_key))
         return place;
     // Or its number in the list, as plain digits.
@@ -92,6 +156,13 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(std::string_view name) {
     return static_cast<std::int16_t>(number);
 }
 
+std::optional<std::int16_t> RowEstimator::UnitOf(const FieldValue& name) {
+    if (name.Kind() == FieldKind::Number)
+        return std::nullopt;
+    FoldInto(m_key, name.Text());
+    return PlaceOf(m_unitKeys, m_key);
+}
+
 // The core of a tree type and category is the same for every row: read once.
 const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t category) {
     std::optional<Core>& core = m_cores[static_cast<std::size_t>(tree - 1) * m_categoryKeys.size() +
@@ -100,156 +171,115 @@ const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t c
         Core c;
         c.entry = calc::ReadCoreCell(data::CoreCellOf(m_species, tree, category), data::NoDataCell);
         if (c.entry.figures)
-            c.captions = calc::CaptionsOf(*c.entry.figures, Point);
+            c.captions = calc::CaptionsOf(*c.entry.figures, m_separator);
         core = std::move(c);
     }
     return *core;
 }
 
-bool RowEstimator::Estimate(std::string_view tree, std::string_view category, std::string_view unit,
-                            std::string_view girthText, std::string_view declineText,
-                            AddedTexts& out) {
-    for (std::string& text : out)
+bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
+    for (std::string& text : out.texts)
         text.clear();
+    out.accepted = false;
     auto refuse = [&out](std::string_view why) {
-        out[Status].assign(why);
+        out.Text(Added::Status).assign(why);
         return false;
     };
 
-    const std::optional<std::int16_t> treeType = TreeTypeOf(tree);
+    const std::optional<std::int16_t> treeType = TreeTypeOf(entry.tree);
     if (!treeType)
         return refuse(UnknownTreeType);
-    const std::optional<std::int16_t> categoryNumber = CategoryOf(category);
+    const std::optional<std::int16_t> categoryNumber = CategoryOf(entry.category);
     if (!categoryNumber)
         return refuse(UnknownCategory);
     const Core& core = CoreOf(*treeType, *categoryNumber);
     if (!core.entry.figures)
         return refuse(core.entry.refusal);
-    out[CoreAge] = core.captions.CoreAge;
-    out[RingWidth] = core.captions.CoreRingWidth;
-    out[CoreArea] = core.captions.CoreArea;
-    out[AnnualIncrement] = core.captions.AnnualGrowth;
+    out.Text(Added::CoreAge) = core.captions.CoreAge;
+    out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
+    out.Text(Added::CoreArea) = core.captions.CoreArea;
+    out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
 
-    FoldInto(m_key, unit);
-    const std::optional<std::int16_t> unitPlace = PlaceOf(m_unitKeys, m_key);
+    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
-    const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
+    const std::size_t unitIndex = static_cast<std::size_t>(*unitPlace - 1);
+    const calc::Unit unitOfRow = calc::Units[unitIndex].unit;
 
-    // A comma is read as the point: the program writes "." everywhere, and a spreadsheet of a
-    // comma locale writes '300,5', which would otherwise silently read as 300.
+    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
+    // otherwise silently read as 300.
+    std::string_view girthText = entry.girth.Text();
+    if (entry.girth.Kind() == FieldKind::Number) {
+        TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
+        girthText = m_number;
+    }
     const calc::GirthEntry girth =
         calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
     if (girth.refusal != calc::EntryRefusal::None)
         return refuse(calc::FieldText(girth.refusal));
-    out[GirthShown] = girth.shown;
-    calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, Point);
-    out[Diameter] = std::move(outer.StemDiameter);
-    out[Radius] = std::move(outer.StemRadius);
-    out[TotalArea] = std::move(outer.TotalBasal);
-    out[BasalMinusCore] = std::move(outer.BasalMinusCore);
-    out[OuterAge] = std::move(outer.OuterAge);
+    out.Text(Added::GirthShown) = girth.shown;
+    calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, m_separator);
+    out.Text(Added::Diameter) = std::move(outer.StemDiameter);
+    out.Text(Added::Radius) = std::move(outer.StemRadius);
+    out.Text(Added::TotalArea) = std::move(outer.TotalBasal);
+    out.Text(Added::BasalMinusCore) = std::move(outer.BasalMinusCore);
+    out.Text(Added::OuterAge) = std::move(outer.OuterAge);
 
+    std::string_view declineText = entry.decline.Text();
+    if (entry.decline.Kind() == FieldKind::Number) {
+        TypedTextOf(m_number, entry.decline.Number(), false);
+        declineText = m_number;
+    }
     const calc::DeclineEntry decline =
         calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
     if (decline.refusal != calc::EntryRefusal::None)
         return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
                       calc::DeclineLimitText(decline.refusal));
-    out[Age] = calc::WholeNumberForm(decline.age);
-    out[Planted] = calc::WholeNumberForm(decline.planted);
-    out[Status].assign(Accepted);
+    out.Text(Added::Age) = calc::WholeNumberForm(decline.age);
+    out.Text(Added::Planted) = calc::WholeNumberForm(decline.planted);
+    out.Text(Added::Status).assign(Accepted);
+    out.accepted = true;
     return true;
 }
 
-SurveyTable::SurveyTable(const data::SpeciesData& species, int currentYear, RecordWriter write)
-    : m_estimator(species, currentYear), m_write(std::move(write)) {}
+SurveyTable::SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink)
+    : m_estimator(estimator), m_mapping(mapping), m_sink(sink) {}
 
-void SurveyTable::Take(const CsvRecord& record) {
-    if (!m_sawHeader)
-        TakeHeader(record);
-    else
-        TakeRow(record);
-}
-
-void SurveyTable::TakeHeader(const CsvRecord& record) {
-    m_sawHeader = true;
-    m_width = record.count;
-    struct Wanted {
-        std::string_view name;
-        std::optional<std::size_t>* column;
-        bool required;
-    };
-    const Wanted wanted[] = {{"tree", &m_tree, true},
-                             {"category", &m_category, true},
-                             {"unit", &m_unit, true},
-                             {"girth", &m_girth, true},
-                             {"decline", &m_decline, false}};
-    for (const Wanted& w : wanted) {
-        for (std::size_t i = 0; i < record.count && !*w.column; ++i)
-            if (Folded(record.Field(i)) == w.name)
-                *w.column = i;
-        if (w.required && !*w.column)
-            m_missing.emplace_back(w.name);
-    }
+void SurveyTable::TakeHeader(const RowSource& source) {
+    const std::vector<std::string>& names = source.FieldNames();
+    m_width = names.size();
+    m_missing.clear();
+    m_mapping.Bind(names, m_missing);
+    m_missingStatus.clear();
     for (const std::string& name : m_missing)
         m_missingStatus += (m_missingStatus.empty() ? std::string(MissingColumn) : ", ") + name;
 
-    m_out.clear();
-    for (std::size_t i = 0; i < record.count; ++i)
-        m_out.push_back(record.Field(i));
-    for (const std::string_view name : AddedColumns)
-        m_out.push_back(name);
-    m_write(m_out);
+    std::array<std::string_view, calc::AddedColumnCount> added;
+    for (std::size_t i = 0; i < added.size(); ++i)
+        added[i] = calc::AddedColumns[i].name;
+    m_sink.Start(source, added);
 }
 
-void SurveyTable::TakeRow(const CsvRecord& record) {
+void SurveyTable::TakeRow(const RowSource& source) {
     ++m_rows;
     bool ok = false;
-    for (std::string& text : m_added)
-        text.clear();
     if (!m_missing.empty()) {
-        m_added[Status] = m_missingStatus;
-    } else if (record.count < m_width) {
-        m_added[Status].assign(TooFewFields);
-    } else if (record.count > m_width) {
-        m_added[Status].assign(TooManyFields);
+        for (std::string& text : m_estimate.texts)
+            text.clear();
+        m_estimate.accepted = false;
+        m_estimate.Text(Added::Status) = m_missingStatus;
+    } else if (source.FieldCount() != m_width) {
+        for (std::string& text : m_estimate.texts)
+            text.clear();
+        m_estimate.accepted = false;
+        m_estimate.Text(Added::Status)
+            .assign(source.FieldCount() < m_width ? TooFewFields : TooManyFields);
     } else {
-        const std::string_view decline = m_decline ? record.Field(*m_decline) : std::string_view{};
-        ok = m_estimator.Estimate(record.Field(*m_tree), record.Field(*m_category),
-                                  record.Field(*m_unit), record.Field(*m_girth), decline, m_added);
+        ok = m_estimator.Estimate(m_mapping.EntryOf(source), m_estimate);
     }
     if (!ok)
         ++m_refused;
-
-    // A short row is padded so that the added columns stay under their names; the fields of a
-    // long one beyond the header's follow the status, so that none is lost.
-    m_out.clear();
-    for (std::size_t i = 0; i < m_width; ++i)
-        m_out.push_back(i < record.count ? record.Field(i) : std::string_view{});
-    for (const std::string& text : m_added)
-        m_out.push_back(text);
-    for (std::size_t i = m_width; i < record.count; ++i)
-        m_out.push_back(record.Field(i));
-    m_write(m_out);
-}
-
-void AppendCsvField(std::string& out, std::string_view field, char delimiter) {
-    bool quote = false;
-    for (const char c : field)
-        if (c == delimiter || c == '"' || c == '\r' || c == '\n') {
-            quote = true;
-            break;
-        }
-    if (!quote) {
-        out.append(field);
-        return;
-    }
-    // csv_write gives the quoted form: surrounding quotes and each quote doubled.
-    const std::size_t at = out.size();
-    out.resize(at + field.size() * 2 + 2);
-    const std::size_t written =
-        csv_write(out.data() + at, out.size() - at, field.data(), field.size());
-    out.resize(at + written);
+    m_sink.Write(source, m_estimate);
 }
 
 } // namespace batch

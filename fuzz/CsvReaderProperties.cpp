@@ -2,7 +2,7 @@
 #include "fuzz/CsvReaderProperties.h"
 
 #include "batch/CsvReader.h"
-#include "batch/SurveyTable.h"
+#include "batch/CsvTable.h"
 #include "fuzz/PropertyText.h"
 
 #include <algorithm>

@@ -3,7 +3,8 @@
 // table: every figure and every refusal must be the same, to the last character.
 
 #include "batch/CsvReader.h"
-#include "batch/SurveyTable.h"
+#include "batch/CsvTable.h"
+#include "calc/AddedColumns.h"
 #include "tests/batch/RunProgram.h"
 #include "tests/support/ModelHarness.h"
 #include "tests/support/TestRows.h"
@@ -36,6 +37,8 @@ struct Entry {
 };
 
 enum Unit { Feet, In, Cm, MM, Meters };
+
+constexpr std::size_t Status = static_cast<std::size_t>(calc::Added::Status);
 
 const Entry Entries[] = {
     {"WorkedCm300", 0, 0, Cm, "300", "0"},
@@ -80,7 +83,7 @@ batch::AddedTexts TypedIntoTheWindow(const Entry& e) {
     h.platform.locale.decimalSeparator = e.commaLocale ? ',' : '.';
     batch::AddedTexts out;
     if (!h.Start()) {
-        out[batch::StatusColumn] = "the window did not start";
+        out[Status] = "the window did not start";
         return out;
     }
     ui::Form1Window& f = h.f;
@@ -99,7 +102,7 @@ batch::AddedTexts TypedIntoTheWindow(const Entry& e) {
     h.TypeAndEnter(f.MeasureDate, "Today");
     h.Choose(f.TreeCategory, e.category);
     if (h.model.Focused() == &f.TreeCategory) {
-        out[batch::StatusColumn] = firstLine(f.MiscNotes.Text);
+        out[Status] = firstLine(f.MiscNotes.Text);
         return out;
     }
     out[0] = f.CoreAge.Caption;
@@ -110,7 +113,7 @@ batch::AddedTexts TypedIntoTheWindow(const Entry& e) {
     h.Choose(f.UnitsOfMeasurement, e.unit);
     h.TypeAndEnter(f.StemGirth, e.girth);
     if (h.model.Focused() == &f.StemGirth) {
-        out[batch::StatusColumn] = f.StemGirth.Text;
+        out[Status] = f.StemGirth.Text;
         return out;
     }
     out[4] = f.StemGirth.Text;
@@ -122,12 +125,12 @@ batch::AddedTexts TypedIntoTheWindow(const Entry& e) {
 
     h.TypeAndEnter(f.DeclineYears, e.decline);
     if (h.model.Focused() == &f.DeclineYears) {
-        out[batch::StatusColumn] = f.DeclineYears.Text + " " + firstLine(f.MiscNotes.Text);
+        out[Status] = f.DeclineYears.Text + " " + firstLine(f.MiscNotes.Text);
         return out;
     }
     out[10] = f.TotalAge.Caption;
     out[11] = f.PlantingYear.Caption;
-    out[batch::StatusColumn] = "ok";
+    out[Status] = "ok";
     return out;
 }
 
@@ -170,15 +173,15 @@ TEST_F(WindowEquivalence, EveryFigureAndRefusalIsTheWindows) {
     ASSERT_EQ(done.status, 1) << done.err; // some entries are refused
     ASSERT_EQ(rows.size(), std::size(Entries) + 1);
     constexpr std::size_t Inputs = 6;
-    ASSERT_EQ(rows[0].size(), Inputs + batch::AddedColumns.size());
+    ASSERT_EQ(rows[0].size(), Inputs + calc::AddedColumnCount);
     for (std::size_t i = 0; i < std::size(Entries); ++i) {
         const Entry& e = Entries[i];
         const std::vector<std::string>& row = rows[i + 1];
         ASSERT_EQ(row.size(), rows[0].size()) << e.name;
         EXPECT_EQ(row[0], e.name);
         const batch::AddedTexts window = TypedIntoTheWindow(e);
-        for (std::size_t c = 0; c < batch::AddedColumns.size(); ++c)
-            EXPECT_EQ(row[Inputs + c], window[c]) << e.name << ", " << batch::AddedColumns[c];
+        for (std::size_t c = 0; c < calc::AddedColumnCount; ++c)
+            EXPECT_EQ(row[Inputs + c], window[c]) << e.name << ", " << calc::AddedColumns[c].name;
     }
 }
 

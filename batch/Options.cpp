@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/Options.h"
+
+#include "batch/Run.h"
+#include "calc/AddedColumns.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <map>
+
+namespace batch {
+
+namespace {
+
+// Digits only, and decimal: the integer reading would also take a sign, "0x7e6" or "0b1", and
+// read "0042" as octal. Leading zeros are dropped here so that it reads 42.
+const CLI::Validator PlainYear(
+    [](std::string& text) -> std::string {
+        if (text.empty() ||
+            !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return "a year is written in plain digits, from 1 to 9999; got \"" + text + "\"";
+        text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+        return {};
+    },
+    "YEAR", "PlainYear");
+
+const CLI::Validator OneCharacter(
+    [](const std::string& text) -> std::string {
+        if (text.size() != 1 || text == "\"" || text == "\r" || text == "\n")
+            return "the delimiter must be one character other than a quote or a line end, or "
+                   "\\t; got \"" +
+                   text + "\"";
+        return {};
+    },
+    "CHAR", "OneCharacter");
+
+const CLI::Validator NamesAFile(
+    [](const std::string& text) -> std::string {
+        if (text.empty())
+            return "an empty name names no file; \"-\" is standard output";
+        return {};
+    },
+    "FILE", "NamesAFile");
+
+std::string Footer() {
+    std::string columns;
+    std::string line = " ";
+    for (const calc::AddedColumn& column : calc::AddedColumns) {
+        const std::string item =
+            " " + std::string(column.name) + (&column == &calc::AddedColumns.back() ? "." : ",");
+        if (line.size() + item.size() > 80) {
+            columns += line + "\n";
+            line = " ";
+        }
+        line += item;
+    }
+    columns += line;
+    return R"(Columns of the table (the header row names them; letter case and blanks around
+the names do not matter):
+  tree      a tree type as listed in Trees.dat, e.g. Oak
+  category  a category as listed in Trees.dat, or its number counted from 1
+  unit      Feet, In, Cm, MM or Meters
+  girth     the girth as typed into the window; in Feet, 10.6 is 10 ft 6 in
+  decline   the years of decline (optional; empty or absent means 0)
+A comma in the girth or decline is read as the decimal point. Every other column
+passes through unchanged, in its place.
+
+Columns added, in this order:
+)" + columns +
+           R"(
+Each figure is written as the window shows it, with "." as the decimal point
+(or "," with --decimal-comma). status is "ok" or the refusal in the window's
+words; a refused row keeps its columns and leaves the figures after the
+refusal empty.
+
+Exit status: 0 when every row was estimated, 1 when one or more rows were
+refused (all rows are still written), 2 for a usage error, an unreadable table,
+a faulty Trees.dat or a malformed CSV.
+
+Example:
+  veltrum-batch --data /usr/share/veltrum /usr/share/veltrum/survey.csv -o ages.csv)";
+}
+
+} // namespace
+
+void DeclareOptions(CLI::App& app, Options& options) {
+    app.description("Estimate the age of every tree of a survey table by the method of FCIN12, "
+                    "with the figures that Veltrum's window shows for the same entry.");
+    // Not an existing file: "-" is standard input, and a layer may be a folder or a connection.
+    app.add_option("INPUT", options.input,
+                   "The survey table (CSV); standard input when absent or \"-\"");
+    app.add_option("-o,--output", options.output,
+                   "Write the table to this file (replaced whole, only when the run ends; a FIFO "
+                   "or a device such as /dev/null is written directly) instead of standard output")
+        ->check(NamesAFile);
+    app.add_option("--data", options.dataFolder,
+                   "The folder whose Trees.dat is used (default: the working directory)")
+        ->check(CLI::ExistingDirectory);
+    app.add_option_function<std::string>(
+           "--delimiter", [&options](const std::string& text) { options.delimiter = text[0]; },
+           "The field delimiter of the table, and of the output: \",\" (default), \";\" or "
+           "\"\\t\" (tab)")
+        ->transform(CLI::Transformer(
+            std::map<std::string, std::string>{{"\\t", "\t"}, {"tab", "\t"}, {"TAB", "\t"}}))
+        ->check(OneCharacter);
+    app.add_option("--year", options.year,
+                   "The current year for the planting year, from 1 to 9999 (default: this year), "
+                   "so that a run can be repeated")
+        ->transform(PlainYear)
+        ->check(CLI::Range(1, 9999));
+    app.add_flag("--decimal-comma", options.decimalComma,
+                 "Write the figures with \",\" as the decimal point, as spreadsheets of comma "
+                 "locales read them (with --delimiter ';', say)");
+    app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRUM_VERSION);
+    app.footer(Footer());
+}
+
+std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options,
+                                std::ostream& out, std::ostream& err) {
+    CLI::App app{"", ProgramName};
+    DeclareOptions(app, options);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e, out, err);
+        return status == 0 ? 0 : 2;
+    }
+    return std::nullopt;
+}
+
+} // namespace batch

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/Run.h"
+
+#include "batch/SurveyTable.h"
+#include "data/FileSystem.h"
+#include "data/LineReader.h"
+#include "data/SpeciesLoader.h"
+
+#include <ctime>
+#include <string>
+#include <variant>
+
+namespace batch {
+
+namespace {
+
+int CurrentYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
+int Fail(std::ostream& err, const std::string& message) {
+    err << ProgramName << ": " << message << "\n";
+    return 2;
+}
+
+} // namespace
+
+int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
+    data::FolderFiles files(options.dataFolder);
+    data::LineReader lineReader;
+    auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
+    if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
+        err << data::DataFileErrorTitle << files.WorkingDirectory() << "\n"
+            << data::DataFileErrorText(*fault, "\n") << "\n";
+        return 2;
+    }
+    const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);
+
+    RowEstimator estimator(species, options.year ? *options.year : CurrentYear(),
+                           options.DecimalSeparator());
+    ColumnsByName mapping;
+    SurveyTable table(estimator, mapping, sink);
+    const bool started = source.Start();
+    if (started) {
+        table.TakeHeader(source);
+        while (sink.Ok() && source.Next())
+            table.TakeRow(source);
+    }
+    // The rows before a fault are written, as they would have been from a longer table.
+    const bool written = sink.Flush();
+    if (!source.Fault().empty())
+        return Fail(err, source.Fault());
+    if (!written)
+        return Fail(err, sink.Fault());
+    if (!started)
+        return Fail(err,
+                    source.Name() + " is empty: a table needs a header row naming its columns");
+    if (!sink.Commit())
+        return Fail(err, sink.Fault());
+
+    if (!table.MissingColumns().empty()) {
+        std::string names;
+        for (const std::string& name : table.MissingColumns())
+            names += (names.empty() ? "" : ", ") + name;
+        err << ProgramName << ": " << source.Name() << " has no column " << names
+            << ": every row is refused\n";
+        return 1;
+    }
+    return table.RefusedRows() > 0 ? 1 : 0;
+}
+
+} // namespace batch

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A survey table in CSV form as a row source and a row sink: the rows read from a file or a
+// pipe as the CSV reader reads them, and written back with the added columns after the table's
+// own, every field as it came.
+
+#include "batch/CsvReader.h"
+#include "batch/OutputFile.h"
+#include "batch/RowSink.h"
+#include "batch/RowSource.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+class CsvSource : public RowSource {
+public:
+    // Reads fd, which it closes at the end when it owns it; name is for messages.
+    CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter);
+    ~CsvSource() override;
+    CsvSource(const CsvSource&) = delete;
+    CsvSource& operator=(const CsvSource&) = delete;
+
+    const std::string& Name() const override { return m_name; }
+    bool Start() override;
+    const std::vector<std::string>& FieldNames() const override { return m_names; }
+    bool Next() override;
+    const std::string& Fault() const override { return m_fault; }
+    std::size_t FieldCount() const override { return Current().count; }
+    FieldValue Field(std::size_t index) const override {
+        return FieldValue::OfText(Current().Field(index));
+    }
+    long long Line() const override { return Current().line; }
+
+private:
+    const CsvRecord& Current() const { return m_ready[m_next - 1]; }
+    void Take(const CsvRecord& record);
+    // Reads until a record is ready or the table ends.
+    void Fill();
+
+    int m_fd;
+    bool m_ownsDescriptor;
+    std::string m_name;
+    CsvReader m_reader;
+    std::vector<CsvRecord> m_ready; // the records of the last piece read, the first m_count
+    std::size_t m_count = 0;
+    std::size_t m_next = 0; // the next to give; m_next - 1 is the current one
+    bool m_ended = false;
+    std::vector<std::string> m_names;
+    std::string m_chunk;
+    std::string m_fault;
+};
+
+// A field as CSV writes it: in quotes, with its quotes doubled, where it holds the delimiter, a
+// quote or a line break; as it is otherwise.
+void AppendCsvField(std::string& out, std::string_view field, char delimiter);
+
+class CsvSink : public RowSink {
+public:
+    CsvSink(OutputFile& out, char delimiter);
+
+    void Start(const RowSource& source,
+               const std::array<std::string_view, calc::AddedColumnCount>& added) override;
+    // A short row is padded so that the added columns stay under their names; the fields of a
+    // long one beyond the header's follow the status, so that none is lost.
+    void Write(const RowSource& source, const RowEstimate& estimate) override;
+    bool Ok() const override { return m_out.Ok(); }
+    bool Flush() override { return m_out.Flush(); }
+    bool Commit() override { return m_out.Commit(); }
+    const std::string& Fault() const override { return m_out.Error(); }
+
+private:
+    void AppendField(const FieldValue& value);
+
+    OutputFile& m_out;
+    char m_delimiter;
+    std::size_t m_width = 0;
+    std::string m_number;
+};
+
+} // namespace batch

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Where the survey program writes its table. A file named with -o is written to a temporary
+// file in the same folder and renamed over the name only once the whole table is written, so
+// that a failed run never leaves a half-written file and an existing file is replaced whole or
+// not at all. A name that is a stream rather than a file to replace (standard output, a FIFO, a
+// character device such as /dev/null or a terminal) is written directly; a block device and a
+// socket are refused, so that nothing that is not a file is ever renamed over.
+
+#include <cstddef>
+#include <string>
+
+namespace batch {
+
+class OutputFile {
+public:
+    // Standard output for "-" or an empty path.
+    explicit OutputFile(const std::string& path);
+    // Removes the temporary file unless the table was committed.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Whether the output could be opened, and nothing written has failed; Error() says why not.
+    bool Ok() const { return m_fd >= 0 && m_error.empty(); }
+    const std::string& Error() const { return m_error; }
+    // Whether the output is written directly, with nothing to replace.
+    bool IsStream() const { return m_stream; }
+    // Empty for a stream and once committed.
+    const std::string& TemporaryPath() const { return m_temporary; }
+
+    // The bytes to write go on the end of Buffer(); Written() sends them on in large pieces.
+    std::string& Buffer() { return m_buffer; }
+    void Written() {
+        if (m_buffer.size() >= FlushBytes)
+            Flush();
+    }
+    // Writes out what is buffered; the first failure is kept and stops the rest.
+    bool Flush();
+
+    // For a file: gives the temporary file the replaced file's owner where the process may and
+    // its permissions (or those a new file gets), flushes it to the disk and renames it over the
+    // name. For a stream: flushes it.
+    bool Commit();
+
+private:
+    static constexpr std::size_t FlushBytes = 256 * 1024;
+    bool Fail(const std::string& what, int why);
+    void OpenTemporary();
+
+    std::string m_target;
+    std::string m_temporary;
+    int m_fd = -1;
+    bool m_stream = false;
+    bool m_ownsDescriptor = false;
+    bool m_committed = false;
+    std::string m_buffer;
+    std::string m_error;
+};
+
+// Sets the program's signals for a run that may write an output file: an ending signal (SIGINT,
+// SIGTERM, SIGHUP, SIGPIPE) removes the temporary file of an OutputFile and then ends the
+// program as it would have; a signal that was ignored when the program started stays ignored,
+// as under nohup. A file-size limit makes a write fail (it is reported like a full disk) rather
+// than end the program with SIGXFSZ.
+void HandleEndingSignals();
+
+} // namespace batch

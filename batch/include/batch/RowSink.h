@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Where the survey program's rows go: each row of the source, written back with its estimate.
+
+#include "batch/RowSource.h"
+#include "calc/AddedColumns.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace batch {
+
+// The texts of the added columns, in the order of calc::AddedColumns.
+using AddedTexts = std::array<std::string, calc::AddedColumnCount>;
+
+// A value of an added column as its type holds it: an integer, a real or the status text
+// (which points into the estimate's texts); nothing where the column is empty.
+using AddedValue = std::variant<std::monostate, std::int64_t, double, std::string_view>;
+
+// The estimate of one row: the texts the window shows, and the same as typed values.
+struct RowEstimate {
+    AddedTexts texts; // a refused row leaves the figures after its refusal empty
+    bool accepted = false;
+    // A figure's value is that of its text, read back: the value a table shows and the value a
+    // typed field holds are the same number.
+    AddedValue Value(calc::Added column) const;
+    std::string& Text(calc::Added column) { return texts[static_cast<std::size_t>(column)]; }
+    const std::string& Text(calc::Added column) const {
+        return texts[static_cast<std::size_t>(column)];
+    }
+};
+
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Before the first row: the source's field names are known. added names the added columns
+    // as they are to be written.
+    virtual void Start(const RowSource& source,
+                       const std::array<std::string_view, calc::AddedColumnCount>& added) = 0;
+    // The source's current row and its estimate.
+    virtual void Write(const RowSource& source, const RowEstimate& estimate) = 0;
+    // Whether everything written so far has gone out; Fault() says why not.
+    virtual bool Ok() const = 0;
+    // Writes out what the sink still holds: after a fault, the rows before it still reach a
+    // stream, as they would have from a longer table.
+    virtual bool Flush() = 0;
+    // After the last row of a whole table: the output is made whole (a file named with -o is
+    // replaced only now). Without it, a file is left as it was.
+    virtual bool Commit() = 0;
+    virtual const std::string& Fault() const = 0;
+};
+
+} // namespace batch

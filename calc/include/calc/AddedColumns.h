@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The columns that an estimate adds to a surveyed tree, in their order: the figures of the
+// window, then the status. Every program that writes estimates (the survey program's tables and
+// layers, the window's survey database) names them from this one table.
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace calc {
+
+// How a column's value is held where a format keeps types: an age or a year as an integer, a
+// figure as a real whose value is that of the window's text, the status as text. The girth
+// shown is text: in feet it is feet and inches ("10.6" is 10 ft 6 in), which no real states.
+enum class ColumnType { Integer, Real, String };
+
+struct AddedColumn {
+    std::string_view name;
+    ColumnType type;
+    // At most 10 characters, for formats that limit field names (a Shapefile's dBASE table).
+    std::string_view shortName;
+    std::string_view help;
+};
+
+// The place of each column in AddedColumns.
+enum class Added : std::size_t {
+    CoreAge,
+    RingWidth,
+    CoreArea,
+    AnnualIncrement,
+    GirthShown,
+    Diameter,
+    Radius,
+    TotalArea,
+    BasalMinusCore,
+    OuterAge,
+    Age,
+    Planted,
+    Status
+};
+
+inline constexpr std::size_t AddedColumnCount = 13;
+
+inline constexpr std::array<AddedColumn, AddedColumnCount> AddedColumns = {{
+    {"core_age", ColumnType::Integer, "core_age", "the age of the core, in years"},
+    {"ring_width", ColumnType::Real, "ring_width", "the mean ring width of the core, in cm"},
+    {"core_area", ColumnType::Real, "core_area", "the cross-section area of the core, in sq cm"},
+    {"annual_increment", ColumnType::Real, "annual_inc",
+     "the cross-section area added each year after the core, in sq cm"},
+    {"girth_shown", ColumnType::String, "girth_show",
+     "the girth as the window shows it again, in the unit of the row (in feet, 10.6 is 10 ft 6 "
+     "in)"},
+    {"diameter", ColumnType::Real, "diameter", "the diameter of the stem, in cm"},
+    {"radius", ColumnType::Real, "radius", "the radius of the stem, in cm"},
+    {"total_area", ColumnType::Real, "total_area", "the basal area of the stem, in sq cm"},
+    {"basal_minus_core", ColumnType::Real, "basal_less", "the basal area less the core, in sq cm"},
+    {"outer_age", ColumnType::Integer, "outer_age", "the years of growth outside the core"},
+    {"age", ColumnType::Integer, "age", "the estimated age: core, outer growth and decline"},
+    {"planted", ColumnType::Integer, "planted", "the planting year: the current year less the age"},
+    {"status", ColumnType::String, "status", "ok, or the refusal in the window's words"},
+}};
+
+inline constexpr const AddedColumn& ColumnOf(Added column) {
+    return AddedColumns[static_cast<std::size_t>(column)];
+}
+
+} // namespace calc
