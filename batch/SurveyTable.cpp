@@ -203,8 +203,7 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
-    const std::size_t unitIndex = static_cast<std::size_t>(*unitPlace - 1);
-    const calc::Unit unitOfRow = calc::Units[unitIndex].unit;
+    const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
     // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
     // otherwise silently read as 300.

@@ -6,10 +6,13 @@
 #include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,6 +71,83 @@ inline Finished RunBatch(const std::vector<std::string>& args, const TempFolder&
     posix_spawn_file_actions_destroy(&actions);
     done.out = ReadWhole(out);
     done.err = ReadWhole(err);
+    return done;
+}
+
+// How the program is started where it matters: standard output a pipe, a file-size limit
+// (ulimit -f), signals ignored as nohup ignores SIGHUP.
+struct Start {
+    bool stdoutPipe = false;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    std::vector<int> ignored;
+};
+
+// Starts the program as RunBatch does, with start's settings; stdinPath names its standard
+// input. The parent reads a piped standard output into out. Returns the child's id.
+inline pid_t SpawnBatch(const std::vector<std::string>& args, const TempFolder& folder,
+                        const std::string& stdinPath, const Start& start, int& pipeRead) {
+    const std::string out = (folder / ".stdout").string();
+    const std::string err = (folder / ".stderr").string();
+    std::vector<std::string> all{VELTRUM_BATCH_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (start.stdoutPipe && pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only what is safe between fork and exec.
+        const int in = open(stdinPath.c_str(), O_RDONLY);
+        const int o =
+            start.stdoutPipe ? pipeEnds[1] : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+            _exit(127);
+        if (start.stdoutPipe)
+            close(pipeEnds[0]);
+        const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+        if (start.fileSizeLimit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+        for (const int s : start.ignored)
+            signal(s, SIG_IGN);
+        execve(VELTRUM_BATCH_PROGRAM, argv.data(), environ);
+        _exit(127);
+    }
+    pipeRead = pipeEnds[0];
+    if (start.stdoutPipe)
+        close(pipeEnds[1]);
+    return pid;
+}
+
+inline Finished RunBatchWith(const std::vector<std::string>& args, const TempFolder& folder,
+                             const std::string& stdinBytes, const Start& start) {
+    const std::filesystem::path in = folder / ".stdin";
+    WriteWhole(in, stdinBytes);
+    int pipeRead = -1;
+    const pid_t pid = SpawnBatch(args, folder, in.string(), start, pipeRead);
+    Finished done;
+    if (pid < 0)
+        return done;
+    if (pipeRead >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeRead, buffer, sizeof buffer)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            done.out.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(pipeRead);
+    }
+    int wstatus = 0;
+    if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        done.status = WEXITSTATUS(wstatus);
+    if (pipeRead < 0)
+        done.out = ReadWhole(folder / ".stdout");
+    done.err = ReadWhole(folder / ".stderr");
     return done;
 }
 

@@ -62,6 +62,7 @@ TEST_P(Tables, GiveTheirRowsAndStatus) {
 }
 
 const std::string Header = "id,tree,category,unit,girth,decline,";
+const std::string Table0 = "tree,category,unit,girth\nOak,1,Cm,300\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Tables,
@@ -147,6 +148,25 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked +
                      "\n",
                  "A quote is not closed in the row that starts at line 3"},
+        TableRow{"DecimalCommaWithSemicolons",
+                 "tree;category;unit;girth\nOak;Champion;Feet;9.10\n",
+                 {"--delimiter", ";", "--decimal-comma"},
+                 0,
+                 "tree;category;unit;girth;core_age;ring_width;core_area;annual_increment;"
+                 "girth_shown;diameter;radius;total_area;basal_minus_core;outer_age;age;planted;"
+                 "status\nOak;Champion;Feet;9.10;80;0,25;1257;31,58;9.10;95;47,5;7088,213;"
+                 "5831,213;185;265;1761;ok\n",
+                 ""},
+        // The comma makes a figure a quoted field where it is also the delimiter.
+        TableRow{"DecimalCommaWithCommas",
+                 "tree,category,unit,girth\nOak,Champion,Cm,300\n",
+                 {"--decimal-comma"},
+                 0,
+                 std::string("tree,category,unit,girth,") + Added +
+                     "\nOak,Champion,Cm,300,80,\"0,25\",1257,\"31,58\",300,95,\"47,5\","
+                     "\"7088,213\",\"5831,213\",185,265,1761,ok\n",
+                 ""},
+        TableRow{"EmptyOutputName", Table0, {"-o", ""}, 2, "", "--output"},
         TableRow{"UnknownOption", "", {"--colour"}, 2, "", "--colour"},
         TableRow{"TwoCharacterDelimiter", "", {"--delimiter", ";;"}, 2, "", "delimiter"}),
     RowName);
@@ -173,6 +193,18 @@ TEST_F(SurveyProgram, DataFileThatIsAFifoIsNamedAsSuch) {
                             "\n\"Trees.dat\" in the folder " + folder.Path().string() +
                             " is not a regular file.\nVeltrum reads its data only from an ordinary "
                             "file of that name.\n");
+}
+
+// Only a plain year of 1 to 9999 is a current year: the rest, once refusals blaming the decline
+// or a negative planting year, is a usage error before any row.
+TEST_F(SurveyProgram, YearOutsideOneTo9999IsAUsageError) {
+    for (const char* year : {"40000", "-40000", "0", "0x7e6", "+2026", "2026.5"}) {
+        const Finished done =
+            RunBatch({"--data", folder.Path().string(), "--year", year}, folder, Table0);
+        EXPECT_EQ(done.status, 2) << year;
+        EXPECT_EQ(done.out, "") << year;
+        EXPECT_NE(done.err.find("--year"), std::string::npos) << year << ": " << done.err;
+    }
 }
 
 TEST_F(SurveyProgram, HelpAndVersionPrintAndExit) {

@@ -23,13 +23,13 @@ public:
                data::LineReader& reader);
 
     // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
-    void IsHelpOn() override;
+    void ShowCurrentTopic() override;
     // Adds one body line of a topic to HelpText, "{Cr}" becoming a line break.
     void AppendBodyLine(std::string_view line);
     // The Help > Help toggle.
-    void MenuHelpHelpClick();
+    void ToggleHelp();
     // The help setting of the data file: "ON" shows help, "OFF" creates the window hidden.
-    void StartUpHelp(const std::string& helpSetting);
+    void ApplyHelpSetting(const std::string& helpSetting);
 
     bool HelpOn = false;
     std::string HelpText;
@@ -41,7 +41,7 @@ private:
     data::LineReader& m_reader;
 
     // Finds topic HelpTopic in the opened file and shows it in the help window.
-    void ShowTopic(data::TextFile& file);
+    void ShowTopicFrom(data::TextFile& file);
     void GiveFocusBack();
 };
 
