@@ -74,7 +74,7 @@ public:
     std::string CurrentLine;
     // Physical lines read over the whole run, both files, skipped lines included; never reset.
     // Single precision on purpose: the data-file error writes it in the signed form of a single,
-    // as the program always has.
+    // so a count beyond a single's 24 bits shows rounded as a single holds it.
     float LineCount = 0;
 
 private:
