@@ -95,7 +95,7 @@ void HandleEndingSignals() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-OutputFile::OutputFile(const std::string& path) : m_target(path) {
+OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
     m_buffer.reserve(FlushBytes + 4096);
     if (path.empty() || path == "-") {
         m_fd = STDOUT_FILENO;
@@ -208,7 +208,9 @@ bool OutputFile::Flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            Fail("cannot write the table", errno);
+            Fail("cannot write the table to " +
+                     (m_fd == STDOUT_FILENO ? "standard output" : m_name),
+                 errno);
             break;
         }
         at += n;

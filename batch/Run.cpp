@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Run.h"
 
-#include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "data/SpeciesLoader.h"
@@ -29,6 +28,12 @@ int Fail(std::ostream& err, const std::string& message) {
 } // namespace
 
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
+    ColumnsByName mapping;
+    return Run(options, source, sink, mapping, err);
+}
+
+int Run(const Options& options, RowSource& source, RowSink& sink, EntryMapping& mapping,
+        std::ostream& err) {
     data::WorkingDirectoryFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
@@ -41,7 +46,6 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
 
     RowEstimator estimator(species, options.year ? *options.year : CurrentYear(),
                            options.DecimalSeparator());
-    ColumnsByName mapping;
     SurveyTable table(estimator, mapping, sink);
     const bool started = source.Start();
     if (started) {
