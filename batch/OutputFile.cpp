@@ -117,13 +117,15 @@ OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
         OpenTemporary();
         return;
     }
-    // The name of standard output (/dev/stdout, /proc/self/fd/1) is standard output, whatever
-    // it is: a pipe, a terminal, a file opened for appending.
-    struct stat out {};
-    if (fstat(STDOUT_FILENO, &out) == 0 && SameFile(out, target)) {
-        m_fd = STDOUT_FILENO;
-        m_stream = true;
-        return;
+    // A name of standard output or standard error (/dev/stdout, /proc/self/fd/2) is that
+    // stream, whatever it is: a pipe, a terminal, a file opened for appending.
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (fstat(fd, &stream) == 0 && SameFile(stream, target)) {
+            m_fd = fd;
+            m_stream = true;
+            return;
+        }
     }
     if (S_ISDIR(target.st_mode)) {
         m_error = path + " is a folder";
