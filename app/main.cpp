@@ -20,14 +20,18 @@
 
 int main(int argc, char* argv[]) {
     // Before the application object: --help and --version need no display.
-    if (const std::optional<int> status = desktop::FollowCommandLine(argc, argv))
-        return *status;
+    const desktop::CommandLineOutcome commandLine = desktop::FollowCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+    std::optional<desktop::NoDisplayExit> noDisplayExit(std::in_place);
     QApplication application(argc, argv);
+    noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
 
-    desktop::QtPlatform platform;
-    data::WorkingDirectoryFiles files;
+    // --data's folder is given to what reads files; the working directory stays as it is.
+    desktop::QtPlatform platform(commandLine.dataFolder);
+    data::FolderFiles files(commandLine.dataFolder);
     app::Program program(platform.Get(), files);
     ui::WindowModel& model = program.model;
 

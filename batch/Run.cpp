@@ -34,7 +34,7 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
 
 int Run(const Options& options, RowSource& source, RowSink& sink, EntryMapping& mapping,
         std::ostream& err) {
-    data::WorkingDirectoryFiles files(options.dataFolder);
+    data::FolderFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {

@@ -2,6 +2,7 @@
 #include "batch/SurveyTable.h"
 
 #include "calc/NumberText.h"
+#include "calc/TextCase.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,10 +24,7 @@ void FoldInto(std::string& out, std::string_view name) {
         name.remove_prefix(1);
     while (!name.empty() && IsBlank(name.back()))
         name.remove_suffix(1);
-    out.assign(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    out = calc::FoldedCase(name);
 }
 
 std::string Folded(std::string_view name) {

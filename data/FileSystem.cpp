@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/FileSystem.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <streambuf>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -17,43 +16,30 @@ namespace data {
 
 namespace {
 
-// A stream over a file descriptor that it owns and closes. The standard library has no way to
-// build a stream on a descriptor, and the file has to be read from the descriptor that was
-// checked, not opened again by name.
-class DescriptorBuffer : public std::streambuf {
+// A file descriptor that it owns and closes, read with read(2). The file is read from the
+// descriptor that was checked, not opened again by name.
+class DescriptorFile : public InputFile {
 public:
-    explicit DescriptorBuffer(int descriptor) : m_descriptor(descriptor) {}
-    ~DescriptorBuffer() override { ::close(m_descriptor); }
-    DescriptorBuffer(const DescriptorBuffer&) = delete;
-    DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+    explicit DescriptorFile(int descriptor) : m_descriptor(descriptor) {}
+    ~DescriptorFile() override { ::close(m_descriptor); }
 
-protected:
-    int_type underflow() override {
-        ssize_t got = 0;
-        do {
-            got = ::read(m_descriptor, m_buffer.data(), m_buffer.size());
-        } while (got < 0 && errno == EINTR);
-        // A read error ends the file where it happened; the reader then reports what is missing.
-        if (got <= 0) {
-            return traits_type::eof();
+    std::size_t Read(char* buffer, std::size_t size) override {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(m_descriptor, buffer + done, size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            // A read error ends the file where it happened; the reader then reports what is
+            // missing.
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
         }
-        setg(m_buffer.data(), m_buffer.data(), m_buffer.data() + got);
-        return traits_type::to_int_type(m_buffer[0]);
+        return done;
     }
 
 private:
     int m_descriptor;
-    std::array<char, 64 * 1024> m_buffer{};
-};
-
-class DescriptorStream : public std::istream {
-public:
-    explicit DescriptorStream(int descriptor) : std::istream(nullptr), m_buffer(descriptor) {
-        rdbuf(&m_buffer);
-    }
-
-private:
-    DescriptorBuffer m_buffer;
 };
 
 std::string Reason(int error) {
@@ -65,6 +51,13 @@ std::string Reason(int error) {
 }
 
 } // namespace
+
+std::size_t MemoryFile::Read(char* buffer, std::size_t size) {
+    const std::size_t count = std::min(size, m_bytes.size() - m_at);
+    m_bytes.copy(buffer, count, m_at);
+    m_at += count;
+    return count;
+}
 
 OpenedFile FileSystem::OpenWithReason(const std::string& name) {
     OpenedFile opened;
@@ -104,14 +97,13 @@ RegularFile OpenRegularFile(const std::string& path) {
     return file;
 }
 
-WorkingDirectoryFiles::WorkingDirectoryFiles(std::filesystem::path folder)
-    : m_folder(std::move(folder)) {}
+FolderFiles::FolderFiles(std::filesystem::path folder) : m_folder(std::move(folder)) {}
 
-std::unique_ptr<std::istream> WorkingDirectoryFiles::Open(const std::string& name) {
+std::unique_ptr<InputFile> FolderFiles::Open(const std::string& name) {
     return OpenWithReason(name).stream;
 }
 
-OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
+OpenedFile FolderFiles::OpenWithReason(const std::string& name) {
     const RegularFile file = OpenRegularFile(m_folder.empty() ? name : (m_folder / name).string());
     OpenedFile opened;
     opened.failure = file.failure;
@@ -119,12 +111,12 @@ OpenedFile WorkingDirectoryFiles::OpenWithReason(const std::string& name) {
         opened.reason = Reason(file.error);
     }
     if (file.descriptor >= 0) {
-        opened.stream = std::make_unique<DescriptorStream>(file.descriptor);
+        opened.stream = std::make_unique<DescriptorFile>(file.descriptor);
     }
     return opened;
 }
 
-std::string WorkingDirectoryFiles::WorkingDirectory() const {
+std::string FolderFiles::WorkingDirectory() const {
     std::error_code error;
     if (m_folder.empty()) {
         const std::filesystem::path folder = std::filesystem::current_path(error);

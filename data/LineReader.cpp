@@ -116,8 +116,8 @@ std::string Windows1252ToUtf8(std::string_view text) {
 
 } // namespace
 
-TextFile::TextFile(std::istream& stream, std::size_t maxBytes)
-    : m_stream(stream), m_left(maxBytes), m_chunk(std::make_unique<char[]>(ChunkBytes)) {}
+TextFile::TextFile(InputFile& input, std::size_t maxBytes)
+    : m_input(input), m_left(maxBytes), m_chunk(std::make_unique<char[]>(ChunkBytes)) {}
 
 // The first chunk says what the file is: UTF-16 by its byte-order mark or by the zero bytes of
 // its first two ASCII characters, UTF-8 with a mark to skip, and which of CR and LF end lines.
@@ -151,14 +151,12 @@ bool TextFile::Fill() {
     if (m_left == 0) {
         // All that may be read has been: one byte more means the file is too large.
         char extra = 0;
-        m_stream.read(&extra, 1);
-        if (m_stream.gcount() > 0) {
+        if (m_input.Read(&extra, 1) > 0) {
             m_stop = TextStop::TooLarge;
         }
         return false;
     }
-    m_stream.read(m_chunk.get(), static_cast<std::streamsize>(std::min(ChunkBytes, m_left)));
-    m_end = static_cast<std::size_t>(m_stream.gcount());
+    m_end = m_input.Read(m_chunk.get(), std::min(ChunkBytes, m_left));
     m_left -= m_end;
     return m_end > 0;
 }

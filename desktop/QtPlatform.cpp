@@ -216,7 +216,7 @@ std::optional<ui::CivilDate> QtLocale::ToDateWithMonthName(const QString& text,
 std::shared_ptr<const ui::Image> QtImageLoader::Load(const std::string& path) {
     // Qt would open a FIFO by name and wait in it for ever: only a regular file is read, from
     // the descriptor that was checked.
-    const data::RegularFile opened = data::OpenRegularFile(path);
+    const data::RegularFile opened = data::OpenRegularFile((m_folder / path).string());
     if (opened.descriptor < 0)
         return nullptr;
     QFile file;
@@ -224,9 +224,20 @@ std::shared_ptr<const ui::Image> QtImageLoader::Load(const std::string& path) {
         ::close(opened.descriptor);
         return nullptr;
     }
-    // Opened by name, the reader would take the format from the suffix first; so it does here.
-    QImageReader reader(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
-    const QImage image = reader.read();
+    // The content decides the format, not the name: a JPEG saved as "oak.png" is a JPEG. The
+    // format that the suffix names is tried first, on its own, so that a picture named for what
+    // it is loads no other image plugin (a PNG none at all); only a picture that it does not fit
+    // is offered to every reader Qt has.
+    QImageReader named(&file, QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
+    named.setAutoDetectImageFormat(false);
+    QImage image;
+    if (named.canRead()) {
+        image = named.read();
+    } else if (file.seek(0)) {
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        image = reader.read();
+    }
     if (image.isNull())
         return nullptr;
     return std::make_shared<QtImage>(QPixmap::fromImage(image));
@@ -244,7 +255,7 @@ void QtMessageBoxes::Show(const std::string& title, const std::string& text, ui:
 }
 
 void QtHelpViewer::ShowContext(const std::string& helpFile, int) {
-    const QFileInfo file(QString::fromStdString(helpFile));
+    const QFileInfo file(QString::fromStdString((m_folder / helpFile).string()));
     if (file.exists())
         QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }

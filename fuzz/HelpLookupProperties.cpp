@@ -6,7 +6,6 @@
 #include "tests/support/ModelHarness.h"
 
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 namespace fuzz {
@@ -24,7 +23,7 @@ WindowText HelpWindow(testsupport::ModelHarness& h) {
 
 // The lines of the file as the line reader hands them on.
 std::vector<std::string> DataLines(std::string_view file) {
-    std::istringstream in{std::string(file), std::ios::in | std::ios::binary};
+    data::MemoryFile in{std::string(file)};
     data::TextFile text(in, data::MaxHelpLookupBytes);
     data::LineReader reader;
     std::vector<std::string> lines;

@@ -8,12 +8,11 @@
 #include "help/HelpSystem.h"
 
 #include "calc/NumberText.h"
+#include "calc/TextCase.h"
 #include "data/Bounds.h"
 #include "ui/FixedValues.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -23,12 +22,6 @@ namespace help {
 namespace {
 
 constexpr std::string_view LineBreakMark = "{Cr}";
-
-std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // The number of a header line: read from its second character up to the first "]", so that
 // '[12]Title' reads '12]'. Empty when it cannot be a 16-bit topic number.
@@ -71,9 +64,9 @@ HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSys
 void HelpSystem::IsHelpOn() {
     if (!HelpOn)
         return;
-    if (const std::unique_ptr<std::istream> stream = m_files.Open(HelpFileName)) {
+    if (const std::unique_ptr<data::InputFile> input = m_files.Open(HelpFileName)) {
         // However large the file, one lookup reads only so much of it.
-        data::TextFile file(*stream, data::MaxHelpLookupBytes);
+        data::TextFile file(*input, data::MaxHelpLookupBytes);
         ShowTopic(file);
     }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
@@ -135,13 +128,13 @@ void HelpSystem::MenuHelpHelpClick() {
 }
 
 void HelpSystem::StartUpHelp(const std::string& helpSetting) {
-    const std::string setting = Upper(helpSetting);
-    if (setting == "ON") {
+    const std::string setting = calc::FoldedCase(helpSetting);
+    if (setting == "on") {
         HelpOn = true;
         // Its Load shows the current topic.
         m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
         m_model.HelpVeltrum.Enabled = true;
-    } else if (setting == "OFF") {
+    } else if (setting == "off") {
         m_model.Load(m_model.HelpVeltrum);
     }
 }

@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/WindowSize.h"
 
+#include "calc/TextCase.h"
 #include "ui/FixedValues.h"
-
-#include <algorithm>
-#include <cctype>
 
 namespace ui {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 // The two sizes of the main window, each with its help topic and the size its button offers.
 struct View {
@@ -50,7 +42,7 @@ void WindowSize::PageSizeClick() {
 }
 
 void WindowSize::ApplyDisplaySetting(const std::string& setting) {
-    const std::string s = Lower(setting);
+    const std::string s = calc::FoldedCase(setting);
     if (s == "more")
         SetView(m_model.Form1, m_topic, Expanded);
     else if (s == "less")

@@ -42,7 +42,7 @@ const std::filesystem::path& DataFolder(Help help) {
 // The program assembled as main() assembles it, started, with the first focus given and synced.
 struct Program {
     desktop::QtPlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     std::unique_ptr<desktop::Binding> binding;

@@ -46,7 +46,7 @@ struct BenchPlatform : ui::Clock, ui::Locale, ui::ImageLoader, ui::MessageBoxes 
 
 struct BenchProgram {
     BenchPlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     ui::MainForm& form = program.form;

@@ -21,7 +21,7 @@ void Load(benchmark::State& state, const std::filesystem::path& folder, int tree
     const bench::WorkIn workIn(folder);
     const auto bytes =
         static_cast<std::int64_t>(std::filesystem::file_size(folder / data::SpeciesFileName));
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     data::LineReader reader;
     bool loaded = true;
     for (auto _ : state) {

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/LineReader.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestRows.h"
 
 #include "data/Bounds.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace data {
@@ -27,8 +32,8 @@ class LineReaderRead : public testing::TestWithParam<ReadRow> {};
 
 TEST_P(LineReaderRead, ReturnsDataLinesAndCountsPhysicalLines) {
     const ReadRow& row = GetParam();
-    std::istringstream fileStream(row.text);
-    TextFile file(fileStream, MaxSpeciesFileBytes);
+    MemoryFile input(row.text);
+    TextFile file(input, MaxSpeciesFileBytes);
     LineReader reader;
     std::vector<std::string> lines;
     std::vector<float> counts;
@@ -66,15 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
     LineReader reader;
-    std::istringstream firstStream("# c\r\nx\r\n");
-    TextFile first(firstStream, MaxSpeciesFileBytes);
+    MemoryFile firstInput("# c\r\nx\r\n");
+    TextFile first(firstInput, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_FALSE(reader.ReadDataLine(first));
     EXPECT_EQ(reader.LineCount, 2);
 
-    std::istringstream secondStream("\r\ny\r\n");
-    TextFile second(secondStream, MaxSpeciesFileBytes);
+    MemoryFile secondInput("\r\ny\r\n");
+    TextFile second(secondInput, MaxSpeciesFileBytes);
     ASSERT_TRUE(reader.ReadDataLine(second));
     EXPECT_EQ(reader.CurrentLine, "y");
     EXPECT_EQ(reader.LineCount, 4);
@@ -82,8 +87,8 @@ TEST(LineReader, CountRunsOnAcrossFilesAndPastTheEnd) {
 
 TEST(LineReader, ReadsALineOfManyMegabytesWhole) {
     const std::string longLine(8 * 1024 * 1024, 'x');
-    std::istringstream fileStream(longLine + "\r\nnext");
-    TextFile file(fileStream, MaxSpeciesFileBytes);
+    MemoryFile input(longLine + "\r\nnext");
+    TextFile file(input, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine.size(), longLine.size());
@@ -102,8 +107,8 @@ class LineReaderEncoding : public testing::TestWithParam<EncodingRow> {};
 
 TEST_P(LineReaderEncoding, GivesUtf8) {
     const EncodingRow& row = GetParam();
-    std::istringstream fileStream(row.bytes + "\r\n");
-    TextFile file(fileStream, MaxSpeciesFileBytes);
+    MemoryFile input(row.bytes + "\r\n");
+    TextFile file(input, MaxSpeciesFileBytes);
     LineReader reader;
     ASSERT_TRUE(reader.ReadDataLine(file));
     EXPECT_EQ(reader.CurrentLine, row.utf8);
@@ -145,8 +150,8 @@ class LineReaderTextFile : public testing::TestWithParam<TextFileRow> {};
 
 TEST_P(LineReaderTextFile, ReadsWhatTheBoundsAndTheEncodingAllow) {
     const TextFileRow& row = GetParam();
-    std::istringstream stream(row.text);
-    TextFile file(stream, row.maxBytes);
+    MemoryFile input(row.text);
+    TextFile file(input, row.maxBytes);
     LineReader reader;
     std::vector<std::string> lines;
     while (reader.ReadDataLine(file)) {
@@ -224,6 +229,91 @@ INSTANTIATE_TEST_SUITE_P(
                     TextStop::LineTooLong,
                     1}),
     [](const testing::TestParamInfo<TextFileRow>& row) { return row.param.name; });
+
+// The data lines of a whole file, as the program reads them.
+std::vector<std::string> DataLines(const std::string& bytes) {
+    MemoryFile input(bytes);
+    TextFile file(input, MaxHelpLookupBytes);
+    LineReader reader;
+    std::vector<std::string> lines;
+    while (reader.ReadDataLine(file))
+        lines.push_back(reader.CurrentLine);
+    return lines;
+}
+
+// The sample help file says what line ends it may have; each of them reads as the file does, and
+// the words ask for nothing that the file's own bytes do not do.
+TEST(ShippedHelpFile, ReadsTheSameWithAnyLineEnds) {
+    std::ifstream in(VELTRUM_SAMPLE_DIR "/Veltrum.TXT", std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(shipped.empty());
+    const std::string lf = std::regex_replace(shipped, std::regex("\r\n"), "\n");
+    const std::vector<std::string> lines = DataLines(lf);
+    EXPECT_GT(lines.size(), 18u);
+    EXPECT_EQ(DataLines(std::regex_replace(lf, std::regex("\n"), "\r\n")), lines);
+    EXPECT_EQ(DataLines(std::regex_replace(lf, std::regex("\n"), "\r")), lines);
+    EXPECT_EQ(DataLines(shipped), lines);
+
+    std::smatch asked;
+    if (std::regex_search(shipped, asked, std::regex("keep (CR LF|LF|CR) line ends"))) {
+        const bool crLf = shipped.find("\r\n") != std::string::npos;
+        EXPECT_EQ(asked[1] == "CR LF", crLf)
+            << "the file asks to " << asked[0] << " but its lines do not end so";
+    }
+}
+
+// A file on disk, read through its descriptor, gives every byte, line and count that the same
+// bytes give from memory: line ends and multi-byte characters that straddle the reader's chunks,
+// a byte-order mark, Windows-1252 text, and the size bound met on the disk.
+struct DiskRow {
+    const char* name;
+    std::string text;
+    std::size_t maxBytes;
+};
+
+class LineReaderOnDisk : public testing::TestWithParam<DiskRow> {};
+
+TEST_P(LineReaderOnDisk, ReadsAsFromMemory) {
+    const DiskRow& row = GetParam();
+    testsupport::TempFolder folder{"veltrum-line-reader"};
+    std::ofstream(folder.Path() / "Trees.dat", std::ios::binary) << row.text;
+
+    auto readAll = [&](InputFile& input) {
+        TextFile file(input, row.maxBytes);
+        LineReader reader;
+        std::vector<std::string> lines;
+        while (reader.ReadDataLine(file))
+            lines.push_back(reader.CurrentLine);
+        return std::tuple(lines, reader.LineCount, file.Stop());
+    };
+    FolderFiles files(folder.Path());
+    const std::unique_ptr<InputFile> onDisk = files.Open("Trees.dat");
+    ASSERT_NE(onDisk, nullptr);
+    MemoryFile inMemory(row.text);
+    const auto fromDisk = readAll(*onDisk);
+    EXPECT_EQ(fromDisk, readAll(inMemory));
+    EXPECT_FALSE(std::get<0>(fromDisk).empty());
+}
+
+// Lines of many lengths, so that every place in a line meets the end of a chunk somewhere.
+std::string ManyLines(const std::string& lineEnd, const std::string& filler) {
+    std::string text = "\xEF\xBB\xBF# heading" + lineEnd;
+    for (std::size_t i = 0; text.size() < 3 * LineEndProbeBytes; ++i) {
+        for (std::size_t k = 0; k < i % 97; ++k)
+            text += filler;
+        text += std::to_string(i) + lineEnd;
+    }
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LineReaderOnDisk,
+                         testing::Values(DiskRow{"CrLf", ManyLines("\r\n", "a"), Ample},
+                                         DiskRow{"Lf", ManyLines("\n", "\xC3\xA9"), Ample},
+                                         DiskRow{"CrAlone", ManyLines("\r", "\xE2\x82\xAC"), Ample},
+                                         DiskRow{"Windows1252", ManyLines("\r\n", "\xE9"), Ample},
+                                         DiskRow{"SizeBoundInALine", ManyLines("\r\n", "b"),
+                                                 LineEndProbeBytes + 7}),
+                         testsupport::RowName);
 
 } // namespace
 } // namespace data

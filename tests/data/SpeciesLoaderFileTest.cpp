@@ -19,7 +19,7 @@ std::filesystem::path Fixture(const char* folder) {
 std::variant<SpeciesData, DataFileError> LoadIn(const std::filesystem::path& folder,
                                                 LineReader& reader) {
     const testsupport::WorkIn workIn(folder);
-    WorkingDirectoryFiles files;
+    FolderFiles files;
     return LoadSpeciesData(files, reader, {});
 }
 

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: what each set of arguments asks for, and --data's folder becoming the
-// place the files are read from. No application object exists here, as in the program when
-// it reads its arguments.
+// place the files are read from, while the working directory stays. No application object exists
+// here, as in the program when it reads its arguments.
 
 #include "desktop/CommandLine.h"
 
-#include "app/StartUp.h"
+#include "app/Program.h"
 #include "data/FileSystem.h"
-#include "data/LineReader.h"
-#include "help/HelpSystem.h"
 #include "tests/support/FakePlatform.h"
-#include "ui/MainForm.h"
 #include "ui/WindowModel.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +66,49 @@ const CommandLineRow CommandLineRows[] = {
      std::nullopt,
      "Unknown option 'bogus'."},
     {"Argument", {"Trees.dat"}, Action::Refuse, std::nullopt, "Unexpected argument 'Trees.dat'."},
+    // Words of one dash are named as typed, with the way to reach what was meant.
+    {"QtPlatformOption",
+     {"-platform", "offscreen"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-platform'. Qt's platform is chosen with the QT_QPA_PLATFORM environment "
+     "variable, as in \"QT_QPA_PLATFORM=offscreen veltrum\"."},
+    {"QtPlatformOptionWithTwoDashes",
+     {"--platform", "offscreen"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '--platform'. Qt's platform is chosen with the QT_QPA_PLATFORM environment "
+     "variable, as in \"QT_QPA_PLATFORM=offscreen veltrum\"."},
+    {"QtDisplayOption",
+     {"-display", ":1"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-display'. The X display is chosen with the DISPLAY environment variable, "
+     "as in \"DISPLAY=:1 veltrum\"."},
+    {"QtStyleOptionAfterData",
+     {"--data", "/srv/trees", "-style=fusion"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-style=fusion'. Veltrum takes none of Qt's own options; Qt reads its "
+     "settings from environment variables such as QT_QPA_PLATFORM."},
+    {"QtReverseOption",
+     {"-reverse"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-reverse'. Veltrum takes none of Qt's own options; Qt reads its settings "
+     "from environment variables such as QT_QPA_PLATFORM."},
+    {"LongOptionWithOneDash",
+     {"-data", "/srv/trees"},
+     Action::Refuse,
+     std::nullopt,
+     "Unknown option '-data'. Long options start with two dashes: '--data'."},
+    {"ShortOptionsTogether", {"-hv"}, Action::ShowHelp, std::nullopt, ""},
+    {"DataFolderStartingWithADash", {"--data", "-trees"}, Action::Run, "-trees", ""},
+    {"ArgumentAfterTheEndOfOptions",
+     {"--", "-platform"},
+     Action::Refuse,
+     std::nullopt,
+     "Unexpected argument '-platform'."},
 };
 
 TEST_P(ReadCommandLine, TellsWhatTheArgumentsAskFor) {
@@ -106,7 +146,7 @@ protected:
         std::filesystem::remove_all(m_empty);
     }
 
-    std::optional<int> Follow(std::initializer_list<std::string> arguments) {
+    desktop::CommandLineOutcome Follow(std::initializer_list<std::string> arguments) {
         std::vector<std::string> texts{"veltrum"};
         texts.insert(texts.end(), arguments);
         std::vector<char*> argv;
@@ -120,24 +160,37 @@ protected:
     std::filesystem::path m_empty;
 };
 
-TEST_F(FollowCommandLine, StartsAsIfStartedInTheDataFolder) {
-    EXPECT_EQ(Follow({"--data", VELTRUM_SAMPLE_DIR}), std::nullopt);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(VELTRUM_SAMPLE_DIR));
+// --data's folder, absolute or relative to the working directory, is where the program's own
+// start-up reads the real files from; the working directory stays as it was.
+class DataFolder : public FollowCommandLine, public ::testing::WithParamInterface<bool> {};
 
-    // The program's own start-up on the real files: the sample's lists, and no error box.
+TEST_P(DataFolder, IsWhereTheFilesAreReadWithoutChangingTheWorkingDirectory) {
+    const std::filesystem::path sample(VELTRUM_SAMPLE_DIR);
+    const std::filesystem::path given =
+        GetParam() ? std::filesystem::relative(sample, m_empty) : sample;
+    const desktop::CommandLineOutcome outcome = Follow({"--data", given.string()});
+    EXPECT_EQ(outcome.exitStatus, std::nullopt);
+    EXPECT_EQ(outcome.dataFolder, given);
+    EXPECT_EQ(std::filesystem::current_path(), m_empty);
+
+    // The sample's lists, and no error box.
     testsupport::FakePlatform platform;
-    ui::WindowModel model(platform.Get());
-    ui::MainForm form(model);
-    data::WorkingDirectoryFiles files;
-    data::LineReader reader;
-    help::HelpSystem help(model, form, files, reader);
-    ASSERT_TRUE(app::StartUp(form, help, files, reader));
+    data::FolderFiles files(outcome.dataFolder);
+    app::Program program(platform.Get(), files);
+    ASSERT_TRUE(program.StartUp());
     EXPECT_TRUE(platform.messageBoxes.shown.empty());
-    EXPECT_EQ(model.Form1.TreeType.items, (std::vector<std::string>{"Oak", "Beech", "Plane"}));
+    EXPECT_EQ(program.model.Form1.TreeType.items,
+              (std::vector<std::string>{"Oak", "Beech", "Plane"}));
+    EXPECT_EQ(files.WorkingDirectory(), sample.string());
 }
 
+INSTANTIATE_TEST_SUITE_P(Folders, DataFolder, ::testing::Bool(),
+                         [](const auto& row) { return row.param ? "Relative" : "Absolute"; });
+
 TEST_F(FollowCommandLine, NoArgumentsStayInTheWorkingDirectory) {
-    EXPECT_EQ(Follow({}), std::nullopt);
+    const desktop::CommandLineOutcome outcome = Follow({});
+    EXPECT_EQ(outcome.exitStatus, std::nullopt);
+    EXPECT_EQ(outcome.dataFolder, std::filesystem::path());
     EXPECT_EQ(std::filesystem::current_path(), m_empty);
 }
 
@@ -164,7 +217,7 @@ TEST_P(DataFolderRefusal, EndsWithStatusTwoAndSaysWhy) {
     std::ofstream("Trees.dat") << "[Category]\r\n";
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    const std::optional<int> status = Follow({"--data", GetParam().folder});
+    const std::optional<int> status = Follow({"--data", GetParam().folder}).exitStatus;
     const std::string output = ::testing::internal::GetCapturedStdout();
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2);

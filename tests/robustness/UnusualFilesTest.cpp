@@ -45,7 +45,7 @@ constexpr unsigned HangSeconds = 60;
 // working directory.
 struct ProgramOnRealFiles {
     testsupport::FakePlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     help::HelpSystem& help = program.help;

@@ -77,7 +77,7 @@ protected:
 
 TEST_F(WritesNothing, ThroughAWholeEstimateWithHelpOn) {
     testsupport::FakePlatform platform;
-    data::WorkingDirectoryFiles files;
+    data::FolderFiles files;
     app::Program program{platform.Get(), files};
     ui::WindowModel& model = program.model;
     help::HelpSystem& help = program.help;

@@ -7,7 +7,6 @@
 
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,13 @@ public:
     std::map<std::string, int> opens;
     std::vector<std::string> opened;
 
-    std::unique_ptr<std::istream> Open(const std::string& name) override {
+    std::unique_ptr<data::InputFile> Open(const std::string& name) override {
         ++opens[name];
         opened.push_back(name);
         const auto found = files.find(name);
         if (found == files.end())
             return nullptr;
-        return std::make_unique<std::istringstream>(found->second, std::ios::in | std::ios::binary);
+        return std::make_unique<data::MemoryFile>(found->second);
     }
     std::string WorkingDirectory() const override { return folder; }
 };

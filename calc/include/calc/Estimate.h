@@ -7,7 +7,6 @@
 
 #include "calc/AgeCalculation.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,13 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How the readers reach files in the working directory; tests count or fake the opens.
+// How the readers reach the files of the data folder; tests count or fake the opens.
 
+#include <cstddef>
 #include <filesystem>
-#include <istream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace data {
+
+// A file open for reading: its bytes in order, read straight into the caller's buffer. No C++
+// stream is used, so that reading the data files sets up no C++ locale.
+class InputFile {
+public:
+    virtual ~InputFile() = default;
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    // Up to size bytes into buffer: the number read, fewer than size only at the end of the
+    // file, and 0 there. A read error ends the file where it happened.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+// Bytes held in memory, read as a file.
+class MemoryFile : public InputFile {
+public:
+    explicit MemoryFile(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t Read(char* buffer, std::size_t size) override;
+
+private:
+    std::string m_bytes;
+    std::size_t m_at = 0;
+};
 
 // Why a file cannot be used.
 enum class OpenFailure {
@@ -18,7 +43,7 @@ enum class OpenFailure {
 };
 
 struct OpenedFile {
-    std::unique_ptr<std::istream> stream; // null when the file cannot be used
+    std::unique_ptr<InputFile> stream; // the file opened; null when it cannot be used
     OpenFailure failure = OpenFailure::None;
     std::string reason; // the system's words, "permission denied"
 };
@@ -26,8 +51,8 @@ struct OpenedFile {
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
-    // The file, opened for reading in binary mode, or null when it cannot be opened.
-    virtual std::unique_ptr<std::istream> Open(const std::string& name) = 0;
+    // The file, opened for reading, or null when it cannot be opened.
+    virtual std::unique_ptr<InputFile> Open(const std::string& name) = 0;
     // As Open, with the reason when the file cannot be used. A file system that cannot tell
     // calls every file that does not open missing.
     virtual OpenedFile OpenWithReason(const std::string& name);
@@ -35,15 +60,15 @@ public:
     virtual std::string WorkingDirectory() const = 0;
 };
 
-// The real files of a folder: the working directory of the process, or the folder given. Only
-// regular files are opened, and never in a way that waits: a FIFO or a device in place of a file
-// is refused, not read.
-class WorkingDirectoryFiles : public FileSystem {
+// The real files of one folder: the folder given, or the working directory of the process when
+// none is. Only regular files are opened, and never in a way that waits: a FIFO or a device in
+// place of a file is refused, not read.
+class FolderFiles : public FileSystem {
 public:
-    WorkingDirectoryFiles() = default;
-    explicit WorkingDirectoryFiles(std::filesystem::path folder);
+    FolderFiles() = default;
+    explicit FolderFiles(std::filesystem::path folder);
 
-    std::unique_ptr<std::istream> Open(const std::string& name) override;
+    std::unique_ptr<InputFile> Open(const std::string& name) override;
     OpenedFile OpenWithReason(const std::string& name) override;
     std::string WorkingDirectory() const override;
 

@@ -3,8 +3,9 @@
 // The line reader that both text files of the program share: it skips comment lines (first
 // character "#" or a space) and empty lines, and counts every physical line it reads.
 
+#include "data/FileSystem.h"
+
 #include <cstddef>
-#include <istream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ enum class TextStop {
 // LF), and never more than maxBytes read or a line of more than MaxLineBytes kept.
 class TextFile {
 public:
-    TextFile(std::istream& stream, std::size_t maxBytes);
+    TextFile(InputFile& input, std::size_t maxBytes);
 
     // The next physical line without its line end; false at the end of the file and when a
     // bound or the encoding stops the reading (Stop() says which).
@@ -40,7 +41,7 @@ public:
     bool CutALine() const { return m_cutALine; }
 
 private:
-    std::istream& m_stream;
+    InputFile& m_input;
     std::size_t m_left; // bytes that may still be read
     std::unique_ptr<char[]> m_chunk;
     std::size_t m_at = 0;

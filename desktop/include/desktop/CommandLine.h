@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 
 namespace desktop {
@@ -22,9 +23,29 @@ struct CommandLineRequest {
 // The arguments as the program got them, its own name first.
 CommandLineRequest ReadCommandLine(const QStringList& arguments);
 
+// What the program does once it has read its arguments.
+struct CommandLineOutcome {
+    // The exit status when the program ends here.
+    std::optional<int> exitStatus;
+    // The folder that the files are read from; empty for the working directory, which is
+    // never changed.
+    std::filesystem::path dataFolder;
+};
+
 // Does what the arguments ask before the window opens: prints the help or the version on
-// standard output, or the refusal and the usage on standard error, or makes --data's folder the
-// working directory. The exit status when the program ends here.
-std::optional<int> FollowCommandLine(int argc, char* argv[]);
+// standard output, or the refusal and the usage on standard error, or checks that --data's
+// folder can be read from.
+CommandLineOutcome FollowCommandLine(int argc, char* argv[]);
+
+// While it lives, a window system that cannot be opened ends the program with status 2 and a
+// word on standard error on how to run it, instead of Qt's abort (and a core dump). It is made
+// just before the application object and ends once that exists.
+class NoDisplayExit {
+public:
+    NoDisplayExit();
+    ~NoDisplayExit();
+    NoDisplayExit(const NoDisplayExit&) = delete;
+    NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+};
 
 } // namespace desktop

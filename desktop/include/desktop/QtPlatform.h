@@ -9,6 +9,9 @@
 #include <QLocale>
 #include <QPixmap>
 
+#include <filesystem>
+#include <utility>
+
 namespace desktop {
 
 // A picture read by Qt's image reader.
@@ -51,9 +54,14 @@ private:
     char m_decimal = '.';
 };
 
+// Reads a picture by its name in the data folder (empty: the working directory).
 class QtImageLoader : public ui::ImageLoader {
 public:
+    explicit QtImageLoader(std::filesystem::path folder = {}) : m_folder(std::move(folder)) {}
     std::shared_ptr<const ui::Image> Load(const std::string& path) override;
+
+private:
+    std::filesystem::path m_folder;
 };
 
 class QtBeeper : public ui::Beeper {
@@ -67,13 +75,23 @@ public:
 };
 
 // No viewer for that help format exists here: the file is handed to the desktop's handler when
-// it is present in the working directory, and otherwise nothing happens.
+// it is present in the data folder (empty: the working directory), and otherwise nothing happens.
 class QtHelpViewer : public ui::ContextHelpViewer {
 public:
+    explicit QtHelpViewer(std::filesystem::path folder = {}) : m_folder(std::move(folder)) {}
     void ShowContext(const std::string& helpFile, int contextId) override;
+
+private:
+    std::filesystem::path m_folder;
 };
 
+// The files that the platform reads by name (pictures, the platform help file) are those of
+// the data folder, as the text files are.
 struct QtPlatform {
+    QtPlatform() = default;
+    explicit QtPlatform(const std::filesystem::path& dataFolder)
+        : images(dataFolder), helpViewer(dataFolder) {}
+
     QtClock clock;
     QtLocale locale;
     QtImageLoader images;

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Names matched whatever their letter case: the settings of "Trees.dat" ("more", "ON") and the
+// names in a survey table's columns. Only ASCII letters are folded, the same in every locale, so
+// that a name matches or not regardless of where the program runs.
+
+#include <string>
+#include <string_view>
+
+namespace calc {
+
+// The text with its ASCII capitals in lower case; every other byte as it is.
+std::string FoldedCase(std::string_view text);
+
+} // namespace calc
