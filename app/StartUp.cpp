@@ -22,7 +22,7 @@ bool StartUp(ui::MainForm& form, help::HelpSystem& help, data::FileSystem& files
     form.UseSpeciesData(std::move(std::get<data::SpeciesData>(loaded)));
 
     form.Show();
-    help.StartUpHelp(form.Species().HelpSetting);
+    help.ApplyHelpSetting(form.Species().HelpSetting);
     return true;
 }
 

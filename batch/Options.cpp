@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Options.h"
 
+#include "batch/FieldMapping.h"
+#include "batch/Presets.h"
 #include "batch/Run.h"
 #include "calc/AddedColumns.h"
 
@@ -82,7 +84,98 @@ Example:
   veltrum-batch --data /usr/share/veltrum /usr/share/veltrum/survey.csv -o ages.csv)";
 }
 
+const CLI::Validator NamesAUnit(
+    [](const std::string& text) -> std::string {
+        if (!UnitNamed(text))
+            return "a unit is Feet, In, Cm, MM or Meters (or ft, in, cm, mm, m); got \"" + text +
+                   "\"";
+        return {};
+    },
+    "UNIT", "NamesAUnit");
+
+std::string PresetNames() {
+    std::string names;
+    for (const Preset& preset : Presets())
+        names += (names.empty() ? "" : ", ") + std::string(preset.name);
+    return names;
+}
+
+const CLI::Validator NamesAPreset(
+    [](const std::string& text) -> std::string {
+        if (!PresetNamed(text))
+            return "the presets are " + PresetNames() + "; got \"" + text + "\"";
+        return {};
+    },
+    "NAME", "NamesAPreset");
+
+// The options of a run over a GIS layer, in a group of their own in --help.
+void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
+    CLI::Option_group& group = *app.add_option_group(
+        "Maps and tree inventories",
+        "Read and write GIS layers through GDAL/OGR (GeoPackage, GeoJSON, Shapefile, "
+        "FlatGeobuf, KML, GML, OpenStreetMap, CSV with coordinates...): any of these options, or "
+        "an INPUT or -o whose extension names such a format, makes the run one over a layer");
+    group.add_option("--layer", layers.layer,
+                     "The layer of a dataset of several layers (default: the first)");
+    group.add_option("--format", layers.format,
+                     "The output's OGR driver, as ogr2ogr -f names it (GPKG, GeoJSON, \"ESRI "
+                     "Shapefile\", FlatGeobuf, CSV...); default: the one -o's extension names, "
+                     "else the input's");
+    group
+        .add_option("--preset", layers.preset,
+                    "The field layout of a published dataset: " + PresetNames() +
+                        " (the options below override it)")
+        ->check(NamesAPreset);
+    group.add_option("--tree-field", layers.treeField,
+                     "The field of the tree: a tree type, species, common name or genus; "
+                     "\"a,b\" tries a then b, \"a+b\" joins the two fields (default: tree)");
+    CLI::Option* girth = group.add_option("--girth-field", layers.girthField,
+                                          "The field of the girth (default: girth)");
+    group
+        .add_option("--diameter-field", layers.diameterField,
+                    "The field of the stem's diameter, instead of the girth: the girth is pi "
+                    "times the diameter")
+        ->excludes(girth);
+    CLI::Option* unit = group
+                            .add_option("--unit", layers.unit,
+                                        "The unit of every size that does not carry its own: "
+                                        "Feet, In, Cm, MM or Meters")
+                            ->check(NamesAUnit);
+    group.add_option("--unit-field", layers.unitField, "The field of the unit (default: unit)")
+        ->excludes(unit);
+    CLI::Option* category = group.add_option(
+        "--category", layers.category,
+        "The site category of every tree, by name or by its number counted from 1");
+    group
+        .add_option("--category-field", layers.categoryField,
+                    "The field of the site category (default: category)")
+        ->excludes(category);
+    group.add_option("--decline-field", layers.declineField,
+                     "The field of the years of decline (default: decline, if the layer has it)");
+    group
+        .add_option("--species-map", layers.speciesMap,
+                    "The species map to use instead of the Species.map beside Trees.dat")
+        ->check(CLI::ExistingFile);
+    group.add_option("--x-field", layers.xField,
+                     "For a CSV with coordinates: the field of the x (longitude or easting)");
+    group.add_option("--y-field", layers.yField,
+                     "For a CSV with coordinates: the field of the y (latitude or northing)");
+    group.add_option("--open-option", layers.openOptions,
+                     "An open option of the input's driver, NAME=VALUE, as ogr2ogr -oo takes it");
+    group.add_flag("--text-fields", layers.textFields,
+                   "Add each figure also as the window's text, in a string field named after "
+                   "it with \"_text\"");
+}
+
 } // namespace
+
+bool LayerOptions::Given() const {
+    return !layer.empty() || !format.empty() || !preset.empty() || !treeField.empty() ||
+           !girthField.empty() || !diameterField.empty() || !unit.empty() || !unitField.empty() ||
+           !category.empty() || !categoryField.empty() || !declineField.empty() ||
+           !speciesMap.empty() || !xField.empty() || !yField.empty() || !openOptions.empty() ||
+           textFields;
+}
 
 void DeclareOptions(CLI::App& app, Options& options) {
     app.description("Estimate the age of every tree of a survey table by the method of FCIN12, "
@@ -112,6 +205,7 @@ void DeclareOptions(CLI::App& app, Options& options) {
     app.add_flag("--decimal-comma", options.decimalComma,
                  "Write the figures with \",\" as the decimal point, as spreadsheets of comma "
                  "locales read them (with --delimiter ';', say)");
+    DeclareLayerOptions(app, options.layers);
     app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRUM_VERSION);
     app.footer(Footer());
 }

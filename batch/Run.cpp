@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Run.h"
 
+#include "batch/LayerRows.h"
+#include "batch/SurveyTable.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "data/SpeciesLoader.h"
@@ -28,12 +30,6 @@ int Fail(std::ostream& err, const std::string& message) {
 } // namespace
 
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err) {
-    ColumnsByName mapping;
-    return Run(options, source, sink, mapping, err);
-}
-
-int Run(const Options& options, RowSource& source, RowSink& sink, EntryMapping& mapping,
-        std::ostream& err) {
     data::FolderFiles files(options.dataFolder);
     data::LineReader lineReader;
     auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
@@ -46,10 +42,32 @@ int Run(const Options& options, RowSource& source, RowSink& sink, EntryMapping& 
 
     RowEstimator estimator(species, options.year ? *options.year : CurrentYear(),
                            options.DecimalSeparator());
-    SurveyTable table(estimator, mapping, sink);
+    // A layer's fields are named by the options; a table's columns by their own names.
+    const bool overLayers = RunsOverLayers(options);
+    std::unique_ptr<EntryMapping> mapping;
+    if (overLayers) {
+        std::string fault;
+        mapping = LayerMapping(options, species, fault);
+        if (!mapping)
+            return Fail(err, fault);
+    } else {
+        mapping = std::make_unique<ColumnsByName>();
+    }
+    SurveyTable table(estimator, *mapping, sink);
     const bool started = source.Start();
     if (started) {
         table.TakeHeader(source);
+        // A layer without a field it is told to read is a usage error, not a refusal per row.
+        if (overLayers && !table.MissingColumns().empty()) {
+            std::string missing;
+            for (const std::string& name : table.MissingColumns())
+                missing += (missing.empty() ? "" : ", ") + name;
+            std::string fields;
+            for (const std::string& name : source.FieldNames())
+                fields += (fields.empty() ? "" : ", ") + name;
+            return Fail(err, source.Name() + " has no field " + missing + "; its fields: " +
+                                 (fields.empty() ? std::string("none") : fields));
+        }
         while (sink.Ok() && source.Next())
             table.TakeRow(source);
     }

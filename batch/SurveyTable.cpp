@@ -87,8 +87,12 @@ void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
 }
 
 RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
-    return {row.Field(*m_tree), row.Field(*m_category), row.Field(*m_unit), row.Field(*m_girth),
-            m_decline ? row.Field(*m_decline) : FieldValue{}};
+    return {row.Field(*m_tree),
+            row.Field(*m_category),
+            row.Field(*m_unit),
+            row.Field(*m_girth),
+            m_decline ? row.Field(*m_decline) : FieldValue{},
+            {}};
 }
 
 AddedValue RowEstimate::Value(calc::Added column) const {
@@ -188,7 +192,9 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
 
     const std::optional<std::int16_t> treeType = TreeTypeOf(entry.tree);
     if (!treeType)
-        return refuse(UnknownTreeType);
+        return entry.treeName.empty()
+                   ? refuse(UnknownTreeType)
+                   : refuse(std::string(UnknownTreeType) + ": " + std::string(entry.treeName));
     const std::optional<std::int16_t> categoryNumber = CategoryOf(entry.category);
     if (!categoryNumber)
         return refuse(UnknownCategory);

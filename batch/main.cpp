@@ -2,6 +2,7 @@
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
 #include "batch/CsvTable.h"
+#include "batch/LayerRows.h"
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
 #include "batch/Run.h"
@@ -20,6 +21,15 @@ int main(int argc, char** argv) {
         return *status;
 
     batch::HandleEndingSignals();
+    if (batch::RunsOverLayers(options)) {
+        if (const std::string fault = batch::LayerOptionsFault(options); !fault.empty()) {
+            std::cerr << batch::ProgramName << ": " << fault << "\n";
+            return 2;
+        }
+        batch::LayerSource source(options);
+        batch::LayerSink sink(source, options);
+        return batch::Run(options, source, sink, std::cerr);
+    }
     const bool fromStdin = options.input.empty() || options.input == "-";
     int inFd = STDIN_FILENO;
     if (!fromStdin) {

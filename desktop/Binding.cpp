@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "desktop/Binding.h"
 
-#include "data/DisplayText.h"
-#include "desktop/QtPlatform.h"
+#include "Mirror.h"
+#include "ShownText.h"
+#include "desktop/Look.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,24 +11,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QProxyStyle>
-#include <QPushButton>
-#include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -37,49 +27,6 @@ namespace {
 
 // How long the platform may take to deliver an activation the binding asked for.
 constexpr qint64 ActivationMs = 500;
-
-int Px(int twips) {
-    return twips / TwipsPerPixel;
-}
-
-// Every text goes to a widget bounded and breakable, whatever the files held.
-QString Q(const std::string& s) {
-    return QString::fromStdString(data::DisplayText(s));
-}
-
-// Qt's text widgets use bare line feeds; the model keeps CR LF.
-QString ToWidgetText(const std::string& s) {
-    QString t = Q(s);
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return t;
-}
-std::string FromWidgetText(QString t) {
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return t.toStdString();
-}
-
-QColor ToQColor(ui::Colour c) {
-    return QColor(ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c));
-}
-
-// The toolkit's default leaves the role as the style has it. A closed field keeps its colours
-// in the disabled group too, so a message stays readable on grey.
-void SetRole(QPalette& p, QPalette::ColorRole role, ui::Colour c, bool alsoDisabled) {
-    if (ui::IsToolkitDefault(c))
-        return;
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        if (group != QPalette::Disabled || alsoDisabled)
-            p.setColor(group, role, ToQColor(c));
-}
-
-QFont ToQFont(const ui::Font& f) {
-    QFont font(Q(f.name));
-    font.setPointSizeF(f.size);
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    return font;
-}
 
 Qt::WindowFlags FixedBorderFlags(const ui::Window& w) {
     Qt::WindowFlags flags =
@@ -112,377 +59,10 @@ QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object
     return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
 }
 
-// Keeps what was last shown of a property, so that a sync touches only what changed: true when
-// the model's value differs from what is shown, or nothing is shown yet.
-template <class T> bool Changed(std::optional<T>& shown, const T& now) {
-    if (shown && *shown == now)
-        return false;
-    shown = now;
-    return true;
-}
-
-// The palette roles a control's two colours go to; a closed field keeps its colours in the
-// disabled group too, so a message stays readable on grey.
-struct Roles {
-    QPalette::ColorRole back;
-    QPalette::ColorRole fore;
-    bool keptWhenClosed;
-};
-
-// The width a label has for its caption in the given font: its box within the window's client
-// area, less its frame and the indent Qt gives the text of a framed label.
-qreal CaptionRoom(const QLabel& label, int clientWidth, const QFont& font) {
-    // The window's edge cuts a box that reaches past it.
-    const QRect box = label.geometry();
-    const int visible = std::min(box.right() + 1, clientWidth) - box.left();
-    qreal room = visible - 2 * label.frameWidth();
-    // A framed label indents its text from the edge it is aligned to by half an 'x'.
-    if (label.frameWidth() > 0 && label.indent() < 0 && (label.alignment() & Qt::AlignLeft))
-        room -= QFontMetrics(font, &label).horizontalAdvance(QLatin1Char('x')) / 2;
-    return room;
-}
-
-// The narrowest a caption is drawn, as a percentage of the face's width.
-constexpr int MinimumStretch = 60;
-
-// The style of the desktop with one difference: the menu bar's overflow button, which the two
-// menus never need, has no icon, so building the menu bar reads no image file and so loads
-// none of Qt's image-format plugins before the window is shown.
-class DesignStyle : public QProxyStyle {
-public:
-    explicit DesignStyle(const QString& key) : QProxyStyle(key) {}
-    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
-                       const QWidget* widget) const override {
-        if (icon == SP_ToolBarHorizontalExtensionButton ||
-            icon == SP_ToolBarVerticalExtensionButton)
-            return {};
-        return QProxyStyle::standardIcon(icon, option, widget);
-    }
-};
-
 } // namespace
 
-QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available) {
-    // The gap the design leaves between the main window and the help window.
-    constexpr int Gap = 8;
-    const auto within = [&available](QPoint at, QSize size) {
-        const int x = std::clamp(at.x(), available.left(),
-                                 std::max(available.left(), available.right() + 1 - size.width()));
-        const int y = std::clamp(at.y(), available.top(),
-                                 std::max(available.top(), available.bottom() + 1 - size.height()));
-        return QPoint(x, y);
-    };
-    if (available.contains(design))
-        return design.topLeft();
-    if (!mainWindow.isNull()) {
-        const int y = within(design.topLeft(), design.size()).y();
-        for (const int x : {mainWindow.right() + 1 + Gap, mainWindow.left() - Gap - design.width()})
-            if (const QRect beside({x, y}, design.size()); available.contains(beside))
-                return beside.topLeft();
-    }
-    return within(design.topLeft(), design.size());
-}
-
-// What every control shows: place, name, focus, colours, font, enabled and visible. The kinds
-// of control below add their own texts, items and pictures.
-class Binding::Mirror {
-public:
-    Mirror(Binding& binding, ui::Control& control, Roles roles)
-        : m_binding(binding), m_control(control), m_roles(roles) {}
-    virtual ~Mirror() = default;
-    Mirror(const Mirror&) = delete;
-    Mirror& operator=(const Mirror&) = delete;
-
-    ui::Control& Control() const { return m_control; }
-    QWidget* Widget() const { return m_widget; }
-
-    void Apply() {
-        ui::Control& c = m_control;
-        if (Changed(m_colours, std::pair{c.BackColor, c.ForeColor})) {
-            QPalette p = QApplication::palette(m_widget);
-            SetRole(p, m_roles.back, c.BackColor, m_roles.keptWhenClosed);
-            SetRole(p, m_roles.fore, c.ForeColor, m_roles.keptWhenClosed);
-            // A widget already in the wanted colours or font is left alone: setting them
-            // again would resolve and lay out the widget and its children once more.
-            if (p != m_widget->palette())
-                m_widget->setPalette(p);
-        }
-        if (Changed(m_font, c.font))
-            if (const QFont font = FontFor(c.font); font != m_widget->font())
-                m_widget->setFont(font);
-        if (Changed(m_enabled, c.Enabled))
-            m_widget->setEnabled(c.Enabled);
-        if (Changed(m_visible, c.Visible))
-            m_widget->setVisible(c.Visible);
-        ApplyOwn();
-    }
-
-    // A click released on the widget is the control's Click.
-    virtual bool TakesClicks() const { return false; }
-    // After the model's KeyPress, which left the key as typed: whether the control has used it.
-    virtual bool UsedKey(int) const { return false; }
-    // The model's KeyPress replaced the key: the control receives the replacement.
-    virtual void Receive(int) {}
-
-    // The release that ends a double-click is not a click.
-    bool inDoubleClick = false;
-
-protected:
-    // The face the widget shows the control's font in.
-    virtual QFont FontFor(const ui::Font& font) const { return ToQFont(font); }
-    // Gives the widget made for the control its place, name and focus, and its events to the
-    // binding.
-    void Attach(QWidget* widget) {
-        m_widget = widget;
-        const ui::Place& p = m_control.place;
-        widget->setObjectName(Q(m_control.name));
-        widget->setGeometry(Px(p.left), Px(p.top), Px(p.width), Px(p.height));
-        widget->setFocusPolicy(m_control.TakesFocus() ? Qt::StrongFocus : Qt::NoFocus);
-        if (!m_control.accessibleName.empty())
-            widget->setAccessibleName(Q(m_control.accessibleName));
-        if (!m_control.accessibleDescription.empty())
-            widget->setAccessibleDescription(Q(m_control.accessibleDescription));
-        widget->installEventFilter(&m_binding);
-        // Lists and multi-line boxes get their mouse events on the viewport.
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
-            area->viewport()->installEventFilter(&m_binding);
-    }
-    virtual void ApplyOwn() = 0;
-    // The binding is writing to the widgets: the signals this causes are not the user's.
-    bool Applying() const { return m_binding.m_applying; }
-    const ui::Window& Owner() const { return m_binding.m_model.WindowOf(m_control.owner); }
-    template <class F> void User(F&& event) { m_binding.User(std::forward<F>(event)); }
-
-private:
-    Binding& m_binding;
-    ui::Control& m_control;
-    QWidget* m_widget = nullptr;
-    Roles m_roles;
-    std::optional<std::pair<ui::Colour, ui::Colour>> m_colours;
-    std::optional<ui::Font> m_font;
-    std::optional<bool> m_enabled;
-    std::optional<bool> m_visible;
-};
-
-// A text box: a line edit, or a plain text edit when multi-line. Its text flows both ways:
-// whatever puts text into the widget (typing, paste, undo, an input method, an assistive tool)
-// puts it into the model.
-template <> class Binding::MirrorOf<ui::TextBox> final : public Binding::Mirror {
-public:
-    MirrorOf(Binding& binding, ui::TextBox& box, QWidget* parent)
-        : Mirror(binding, box, {QPalette::Base, QPalette::Text, true}), m_box(box) {
-        if (box.multiLine) {
-            Attach(m_lines = MakeLines(box, parent));
-            connect(m_lines, &QPlainTextEdit::textChanged, &binding,
-                    [this] { FromUser(FromWidgetText(m_lines->toPlainText())); });
-        } else {
-            Attach(m_line = new QLineEdit(parent));
-            connect(m_line, &QLineEdit::textChanged, &binding,
-                    [this](const QString& text) { FromUser(text.toStdString()); });
-        }
-    }
-    bool TakesClicks() const override { return true; }
-    void Receive(int code) override {
-        if (m_line)
-            m_line->insert(QString(QChar(code)));
-        else
-            m_lines->insertPlainText(code == ui::KeyEnter ? QStringLiteral("\n")
-                                                          : QString(QChar(code)));
-    }
-
-private:
-    ui::TextBox& m_box;
-    QLineEdit* m_line = nullptr;
-    QPlainTextEdit* m_lines = nullptr;
-    std::optional<std::string> m_text;
-
-    static QPlainTextEdit* MakeLines(const ui::TextBox& box, QWidget* parent) {
-        auto* lines = new QPlainTextEdit(parent);
-        lines->setVerticalScrollBarPolicy(box.verticalScrollBar ? Qt::ScrollBarAlwaysOn
-                                                                : Qt::ScrollBarAsNeeded);
-        lines->setTabChangesFocus(true);
-        // The help text is for reading; the notes box takes the user's notes.
-        lines->setReadOnly(box.owner == ui::WindowId::HelpVeltrum);
-        return lines;
-    }
-    void FromUser(std::string text) {
-        if (Applying())
-            return;
-        m_box.Text = text;
-        m_text = std::move(text);
-    }
-    void ApplyOwn() override {
-        if (!Changed(m_text, m_box.Text))
-            return;
-        if (m_line)
-            m_line->setText(Q(m_box.Text));
-        else
-            m_lines->setPlainText(ToWidgetText(m_box.Text));
-    }
-};
-
-// A label shows its caption in the colours of a window's text. The substitute face is wider
-// than the design's, so a caption that would not fit its design box is drawn narrower.
-template <> class Binding::MirrorOf<ui::Label> final : public Binding::Mirror {
-public:
-    MirrorOf(Binding& binding, ui::Label& label, QWidget* parent)
-        : Mirror(binding, label, {QPalette::Window, QPalette::WindowText, true}), m_label(label),
-          m_widget(new QLabel(parent)) {
-        Attach(m_widget);
-        m_widget->setAutoFillBackground(true);
-        m_widget->setTextFormat(Qt::PlainText);
-        if (label.bordered) {
-            m_widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            m_widget->setLineWidth(1);
-        }
-        m_widget->setAlignment(
-            Qt::AlignTop |
-            (label.alignment == ui::Alignment::Centre ? Qt::AlignHCenter : Qt::AlignLeft));
-        m_widget->setWordWrap(label.wordWrap);
-    }
-    bool TakesClicks() const override { return true; }
-
-private:
-    ui::Label& m_label;
-    QLabel* m_widget;
-    std::optional<std::string> m_caption;
-
-    QFont FontFor(const ui::Font& f) const override {
-        QFont font = ToQFont(f);
-        if (m_label.wordWrap)
-            return font;
-        const qreal width = QFontMetricsF(font, m_widget).horizontalAdvance(Q(m_label.Caption));
-        const qreal room = CaptionRoom(*m_widget, Px(Owner().width - BorderTwips), font);
-        // In steps, so that the few narrowed captions share their faces.
-        if (width > room && room > 0)
-            font.setStretch(std::max(MinimumStretch, static_cast<int>(100 * room / width) / 5 * 5));
-        return font;
-    }
-    void ApplyOwn() override {
-        if (!Changed(m_caption, m_label.Caption))
-            return;
-        m_widget->setText(Q(m_label.Caption));
-        if (const QFont font = FontFor(m_label.font); font != m_widget->font())
-            m_widget->setFont(font);
-    }
-};
-
-// A list shows its items and its selection; the user's selection flows back. Enter and Space
-// choose the selected item, so the list keeps them once the model has run its step.
-template <> class Binding::MirrorOf<ui::ListBox> final : public Binding::Mirror {
-public:
-    MirrorOf(Binding& binding, ui::ListBox& list, QWidget* parent)
-        : Mirror(binding, list, {QPalette::Base, QPalette::Text, true}), m_list(list),
-          m_widget(new QListWidget(parent)) {
-        Attach(m_widget);
-        m_widget->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_widget->setUniformItemSizes(true);
-        connect(m_widget, &QListWidget::currentRowChanged, &binding, [this](int row) {
-            if (Applying())
-                return;
-            m_list.Select(row);
-            m_index = m_list.ListIndex;
-        });
-        connect(m_widget, &QListWidget::itemDoubleClicked, &binding,
-                [this] { User([this](ui::WindowModel& m) { m.UserDblClick(m_list); }); });
-    }
-    bool UsedKey(int code) const override { return code == ui::KeyEnter || code == ui::KeySpace; }
-
-private:
-    ui::ListBox& m_list;
-    QListWidget* m_widget;
-    std::optional<std::vector<std::string>> m_items;
-    std::optional<std::int16_t> m_index;
-
-    void ApplyOwn() override {
-        if (Changed(m_items, m_list.items)) {
-            m_widget->clear();
-            for (const std::string& item : m_list.items)
-                m_widget->addItem(Q(item));
-            m_index.reset();
-        }
-        if (!Changed(m_index, m_list.ListIndex))
-            return;
-        if (m_list.HasSelection()) {
-            m_widget->setCurrentRow(m_list.ListIndex);
-        } else {
-            m_widget->setCurrentRow(-1);
-            m_widget->clearSelection();
-        }
-    }
-};
-
-// A button shows its caption, which is also its name to assistive tools; a closed button looks
-// closed. Enter presses the button that has the focus, as Space does.
-template <> class Binding::MirrorOf<ui::CommandButton> final : public Binding::Mirror {
-public:
-    MirrorOf(Binding& binding, ui::CommandButton& button, QWidget* parent)
-        : Mirror(binding, button, {QPalette::Button, QPalette::ButtonText, false}),
-          m_button(button), m_widget(new QPushButton(parent)) {
-        Attach(m_widget);
-        m_widget->setAutoDefault(true);
-        connect(m_widget, &QPushButton::clicked, &binding,
-                [this] { User([this](ui::WindowModel& m) { m.UserClick(m_button); }); });
-    }
-
-private:
-    ui::CommandButton& m_button;
-    QPushButton* m_widget;
-    std::optional<std::string> m_caption;
-
-    void ApplyOwn() override {
-        if (!Changed(m_caption, m_button.Caption))
-            return;
-        m_widget->setText(Q(m_button.Caption));
-        m_widget->setAccessibleName(Q(m_button.Caption));
-    }
-};
-
-// A picture box shows the picture that Qt's image reader loaded, or nothing.
-template <> class Binding::MirrorOf<ui::PictureBox> final : public Binding::Mirror {
-public:
-    MirrorOf(Binding& binding, ui::PictureBox& picture, QWidget* parent)
-        : Mirror(binding, picture, {QPalette::Window, QPalette::WindowText, true}),
-          m_picture(picture), m_widget(new QLabel(parent)) {
-        Attach(m_widget);
-        m_widget->setAutoFillBackground(true);
-        m_widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        m_widget->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    }
-    bool TakesClicks() const override { return true; }
-
-private:
-    ui::PictureBox& m_picture;
-    QLabel* m_widget;
-    std::optional<const ui::Image*> m_shown;
-
-    void ApplyOwn() override {
-        const ui::Image* picture = m_picture.Picture.get();
-        if (!Changed(m_shown, picture))
-            return;
-        if (const auto* image = dynamic_cast<const QtImage*>(picture))
-            m_widget->setPixmap(image->Pixmap());
-        else
-            m_widget->clear();
-    }
-};
-
-void SubstituteDesignFonts() {
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-}
-
 Binding::Binding(ui::WindowModel& model) : m_model(model) {
-    SubstituteDesignFonts();
-    // Widgets start in the design's own font, so the first sync does not load a second font
-    // and lay every text out again.
-    QApplication::setFont(ToQFont(ui::Font{}));
-    if (!dynamic_cast<DesignStyle*>(QApplication::style()))
-        QApplication::setStyle(new DesignStyle(QApplication::style()->name()));
-    // The design fixes its own colours, and its black captions lie on the toolkit's own window
-    // colour: a dark desktop palette would hide them. The style's own light palette keeps the
-    // design's look on any desktop.
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    ApplyDesignLook();
     QApplication::setQuitOnLastWindowClosed(false);
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
     (void)windowsNamed;
@@ -518,7 +98,7 @@ template <class W> void Binding::BuildWindow(W& window, QWidget* top, QWidget* c
     pair.client = client;
     std::vector<std::pair<int, QWidget*>> tabOrder;
     window.ForEachControl([&]<class C>(C& c) {
-        auto& mirror = m_mirrors.emplace_back(std::make_unique<MirrorOf<C>>(*this, c, client));
+        auto& mirror = m_mirrors.emplace_back(MakeMirror(c, client));
         m_byControl[&c] = mirror.get();
         m_byWidget[mirror->Widget()] = mirror.get();
         if (c.TakesFocus())
@@ -550,13 +130,6 @@ void Binding::BuildMenus() {
         m_actions[&item] = action;
         m_appliedMenus[&item] = {item.Caption, true, true};
     });
-}
-
-template <class F> void Binding::User(F&& event) {
-    if (m_applying)
-        return;
-    event(m_model);
-    Sync();
 }
 
 Binding::Mirror* Binding::Find(const QObject* widget) {
@@ -722,52 +295,6 @@ bool Binding::KeyPress(Mirror* mirror, ui::WindowId owner, QKeyEvent& key) {
     if (code != 0)
         mirror->Receive(code);
     return true;
-}
-
-void Binding::ApplyWindow(WindowPair& pair) {
-    ui::Window& w = *pair.window;
-    if (pair.caption != w.Caption || pair.height < 0) {
-        pair.widget->setWindowTitle(Q(w.Caption));
-        pair.caption = w.Caption;
-    }
-    if (pair.height != w.Height) {
-        const bool main = w.id == ui::WindowId::Form1;
-        const int width = Px(w.width - BorderTwips);
-        const int clientHeight = Px(w.Height - (main ? MainWindowFrameTwips : DialogFrameTwips));
-        if (main) {
-            pair.client->setFixedSize(width, clientHeight);
-            m_main->setFixedSize(width, clientHeight + m_main->menuBar()->sizeHint().height());
-        } else {
-            pair.widget->setFixedSize(width, clientHeight);
-        }
-        pair.height = w.Height;
-    }
-    if (pair.enabled != w.Enabled) {
-        pair.widget->setEnabled(w.Enabled);
-        pair.enabled = w.Enabled;
-    }
-    if (pair.shown != w.shown) {
-        if (w.shown && !std::exchange(pair.placed, true))
-            Place(pair);
-        if (w.shown && m_model.ActiveWindow() != w.id)
-            ExpectActive(m_model.ActiveWindow());
-        pair.widget->setVisible(w.shown);
-        pair.shown = w.shown;
-    }
-}
-
-// The first show puts a window where the screen has room for it; later shows leave it where the
-// user left it.
-void Binding::Place(WindowPair& pair) {
-    QWidget* top = pair.widget;
-    const ui::Window& w = *pair.window;
-    const QRect design(QPoint(Px(w.left), Px(w.top)), top->frameSize());
-    const bool main = top == m_main;
-    const QRect beside = main ? QRect() : m_main->frameGeometry();
-    const QScreen* screen = (main ? top : m_main)->screen();
-    if (!screen)
-        return;
-    top->move(PlaceOnScreen(design, beside, screen->availableGeometry()));
 }
 
 void Binding::ApplyFocus() {

@@ -18,7 +18,7 @@ struct WindowText {
 };
 
 WindowText HelpWindow(testsupport::ModelHarness& h) {
-    return {h.model.HelpVeltrum.Title.Caption, h.model.HelpVeltrum.Text1.Text};
+    return {h.model.HelpVeltrum.Title.Caption, h.model.HelpVeltrum.TopicBody.Text};
 }
 
 // The lines of the file as the line reader hands them on.
@@ -111,12 +111,12 @@ std::string CheckHelpLookup(std::string_view bytes) {
         return after;
     };
 
-    lookup("switching help on", [&] { h.help.MenuHelpHelpClick(); });
+    lookup("switching help on", [&] { h.help.ToggleHelp(); });
     h.form.SetHelpTopic(topic);
     const std::string what = "topic " + std::to_string(topic);
-    const WindowText first = lookup(what, [&] { h.help.IsHelpOn(); });
+    const WindowText first = lookup(what, [&] { h.help.ShowCurrentTopic(); });
     // The file is read afresh each time, so the same topic shows the same again.
-    const WindowText again = lookup(what + " again", [&] { h.help.IsHelpOn(); });
+    const WindowText again = lookup(what + " again", [&] { h.help.ShowCurrentTopic(); });
     if (again.title != first.title || again.text != first.text) {
         out.Add(what + " shows differently the second time");
     }

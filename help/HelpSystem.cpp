@@ -45,35 +45,35 @@ HelpSystem::HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSys
         {&f.TotalAge, ui::TotalAgeTopic},
         {&f.PlantingYear, ui::PlantingYearTopic},
         {&f.VersionLevel, ui::AboutTopic},
-        {&f.Label1, ui::AboutTopic},
-        {&f.Picture1, ui::PictureTopic}};
+        {&f.SeeAlso, ui::AboutTopic},
+        {&f.TreePicture, ui::PictureTopic}};
     for (const auto& [control, topic] : topicClicks) {
         model.On(*control).Click = [this, topic = topic] {
             m_form.SetHelpTopic(topic);
-            IsHelpOn();
+            ShowCurrentTopic();
         };
     }
-    model.OnClick(f.MenuHelpHelp) = [this] { MenuHelpHelpClick(); };
+    model.OnClick(f.MenuHelpHelp) = [this] { ToggleHelp(); };
 
     ui::WindowHandlers& window = model.On(model.HelpVeltrum);
-    window.Load = [this] { IsHelpOn(); };
+    window.Load = [this] { ShowCurrentTopic(); };
     // The user closed the help window.
     window.Unload = [this] { HelpOn = false; };
 }
 
-void HelpSystem::IsHelpOn() {
+void HelpSystem::ShowCurrentTopic() {
     if (!HelpOn)
         return;
     if (const std::unique_ptr<data::InputFile> input = m_files.Open(HelpFileName)) {
         // However large the file, one lookup reads only so much of it.
         data::TextFile file(*input, data::MaxHelpLookupBytes);
-        ShowTopic(file);
+        ShowTopicFrom(file);
     }
     // Also after a lookup that found nothing: the user keeps their place in the entry.
     GiveFocusBack();
 }
 
-void HelpSystem::ShowTopic(data::TextFile& file) {
+void HelpSystem::ShowTopicFrom(data::TextFile& file) {
     ui::HelpVeltrumWindow& window = m_model.HelpVeltrum;
     const std::string& line = m_reader.CurrentLine;
     while (m_reader.ReadDataLine(file)) {
@@ -92,7 +92,7 @@ void HelpSystem::ShowTopic(data::TextFile& file) {
         if (file.Refused())
             return;
         window.Title.Caption = title;
-        window.Text1.Text = HelpText;
+        window.TopicBody.Text = HelpText;
         return;
     }
 }
@@ -114,7 +114,7 @@ void HelpSystem::AppendBodyLine(std::string_view line) {
     HelpText.append(line).append(ui::ParagraphBreak);
 }
 
-void HelpSystem::MenuHelpHelpClick() {
+void HelpSystem::ToggleHelp() {
     if (!HelpOn) {
         // Shown without activating it, so the field in use keeps the keyboard focus.
         m_model.Show(m_model.HelpVeltrum, /*activate=*/false);
@@ -124,10 +124,10 @@ void HelpSystem::MenuHelpHelpClick() {
         m_model.Hide(m_model.HelpVeltrum);
         HelpOn = false;
     }
-    IsHelpOn();
+    ShowCurrentTopic();
 }
 
-void HelpSystem::StartUpHelp(const std::string& helpSetting) {
+void HelpSystem::ApplyHelpSetting(const std::string& helpSetting) {
     const std::string setting = calc::FoldedCase(helpSetting);
     if (setting == "on") {
         HelpOn = true;

@@ -20,6 +20,18 @@ std::int16_t TopicOf(Form1Window& f, const Control& field) {
                                      fields.begin() + 1);
 }
 
+namespace {
+
+// The labels of the two figure groups.
+std::array<Label*, 4> CoreFigures(Form1Window& f) {
+    return {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth};
+}
+std::array<Label*, 5> OuterFigures(Form1Window& f) {
+    return {&f.BasalMinusCore, &f.OuterAge, &f.StemDiameter, &f.StemRadius, &f.TotalBasal};
+}
+
+} // namespace
+
 int CurrentYear(const Platform& platform) {
     return platform.clock ? platform.clock->Today().year : 0;
 }
@@ -54,11 +66,11 @@ void EntrySteps::AttachHandlers() {
              steps.Form().TreeCategory.Select(steps.m_species.DefaultCategory - 1);
          }},
         // 0-based, unlike the default category.
-        {&f.UnitsOfMeasurement, Greys::Remainder,
+        {&f.UnitsOfMeasurement, Greys::OuterFigures,
          [](EntrySteps& steps) {
              steps.Form().UnitsOfMeasurement.Select(steps.m_species.DefaultUnit);
          }},
-        {&f.StemGirth, Greys::Remainder, nullptr},
+        {&f.StemGirth, Greys::OuterFigures, nullptr},
         {&f.DeclineYears, Greys::Nothing, nullptr},
         // Reached by the decline step, and by a click into an open error message.
         {&f.MiscNotes, Greys::Nothing, [](EntrySteps& steps) { steps.SetResultButtons(true); }},
@@ -89,10 +101,9 @@ void EntrySteps::AttachHandlers() {
                 (this->*step)();
         };
     }
-    const std::pair<Control*, Step> listSteps[] = {
-        {&f.TreeType, &EntrySteps::TestSelectedTreeType},
-        {&f.TreeCategory, &EntrySteps::TestTreeCategory},
-        {&f.UnitsOfMeasurement, &EntrySteps::TestUnitsOfMeasurement}};
+    const std::pair<Control*, Step> listSteps[] = {{&f.TreeType, &EntrySteps::TreeTypeStep},
+                                                   {&f.TreeCategory, &EntrySteps::CategoryStep},
+                                                   {&f.UnitsOfMeasurement, &EntrySteps::UnitStep}};
     for (const auto& [list, step] : listSteps) {
         m_model.On(*list).KeyPress = [this, step = step](int& keyCode) {
             if (keyCode == KeyEnter || keyCode == KeySpace)
@@ -115,9 +126,9 @@ void EntrySteps::AttachHandlers() {
 void EntrySteps::ShowHelpTopic(std::int16_t topic, Greys greys) {
     m_topic.Show(topic);
     if (greys == Greys::AllFigures)
-        ClearTopFour();
+        GreyCoreFigures();
     if (greys != Greys::Nothing)
-        ClearRemainder();
+        GreyOuterFigures();
 }
 
 void EntrySteps::DisableField(Control& control) {
@@ -132,7 +143,7 @@ void EntrySteps::DisableFields(std::initializer_list<Control*> controls) {
 
 void EntrySteps::MoveOn(std::initializer_list<Control*> later, Control& next) {
     DisableFields(later);
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
     ResetAgeAndYear(AgeReset::Blacken);
     SetResultButtons(false);
     next.Enabled = true;
@@ -151,21 +162,18 @@ void EntrySteps::ResetAgeAndYear(AgeReset how) {
     Form().PlantingYear.Caption = CurrentYearText(m_model.Services());
 }
 
-void EntrySteps::ClearTopFour() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
+void EntrySteps::GreyCoreFigures() {
+    for (Label* l : CoreFigures(Form()))
         l->BackColor = InactiveBack;
 }
 
-void EntrySteps::ShowTopFour() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.CoreAge, &f.CoreArea, &f.CoreRingWidth, &f.AnnualGrowth})
+void EntrySteps::ShowCoreFigures() {
+    for (Label* l : CoreFigures(Form()))
         l->BackColor = ActiveBack;
 }
 
-void EntrySteps::ClearRemainder() {
-    Form1Window& f = Form();
-    for (Label* l : {&f.BasalMinusCore, &f.OuterAge, &f.StemDiameter, &f.StemRadius, &f.TotalBasal})
+void EntrySteps::GreyOuterFigures() {
+    for (Label* l : OuterFigures(Form()))
         l->BackColor = InactiveBack;
 }
 

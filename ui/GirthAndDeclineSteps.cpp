@@ -62,16 +62,16 @@ void EntrySteps::DeclineStep() {
     if (decline.declineYears)
         m_entry.DeclineYearsValue = *decline.declineYears;
     if (decline.refusal != calc::EntryRefusal::None) {
-        // Three beeps in all, ErrorMessageSet sounding the third: the refusal always sounded so.
+        // Three beeps in all, ShowError sounding the third: the refusal always sounded so.
         m_model.Beep();
         f.DeclineYears.Text = std::string(calc::FieldText(decline.refusal));
         f.DeclineYears.BackColor = ErrorBack;
         m_model.Beep();
-        m_messages.ErrorMessageSet(calc::DeclineLimitText(decline.refusal));
+        m_messages.ShowError(calc::DeclineLimitText(decline.refusal));
         return;
     }
 
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
 
     f.DeclineYears.BackColor = ActiveBack;
     f.DeclineYears.Text = calc::WholeNumberForm(*decline.declineYears);

@@ -17,7 +17,7 @@ std::size_t Position(std::int16_t oneBased) {
 
 } // namespace
 
-void EntrySteps::TestSelectedTreeType() {
+void EntrySteps::TreeTypeStep() {
     Form1Window& f = Form();
     if (!f.TreeType.HasSelection() ||
         static_cast<std::size_t>(f.TreeType.ListIndex) >= m_species.SpeciesNames.size()) {
@@ -27,16 +27,16 @@ void EntrySteps::TestSelectedTreeType() {
     m_entry.SelectedTreeType = static_cast<std::int16_t>(f.TreeType.ListIndex + 1);
     const std::size_t tree = Position(m_entry.SelectedTreeType);
 
-    f.Picture1.Enabled = true;
+    f.TreePicture.Enabled = true;
     const std::string& pictureFile = m_species.PictureFiles[tree];
     if (pictureFile != data::NoPictureFile) {
         // A missing or unreadable file leaves the box empty; the step goes on.
         ImageLoader* images = m_model.Services().images;
-        f.Picture1.Picture = images ? images->Load(pictureFile) : nullptr;
-        f.Picture1.Visible = true;
+        f.TreePicture.Picture = images ? images->Load(pictureFile) : nullptr;
+        f.TreePicture.Visible = true;
     } else {
         // The old image stays in the box, unseen.
-        f.Picture1.Visible = false;
+        f.TreePicture.Visible = false;
     }
 
     f.Species.Enabled = true;
@@ -52,7 +52,7 @@ void EntrySteps::TestSelectedTreeType() {
            f.Location);
 }
 
-void EntrySteps::TestTreeCategory() {
+void EntrySteps::CategoryStep() {
     Form1Window& f = Form();
     if (!f.TreeCategory.HasSelection()) {
         m_model.Beep();
@@ -64,13 +64,13 @@ void EntrySteps::TestTreeCategory() {
         data::CoreCellOf(m_species, m_entry.SelectedTreeType, m_entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
-        // Two beeps in all, ErrorMessageSet sounding the second: the refusal has always sounded so.
+        // Two beeps in all, ShowError sounding the second: the refusal has always sounded so.
         m_model.Beep();
-        m_messages.ErrorMessageSet(std::string(core.refusal));
+        m_messages.ShowError(std::string(core.refusal));
         return;
     }
 
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
 
     m_entry.CoreFigures = *core.figures;
     calc::CoreCaptions captions = calc::CaptionsOf(*core.figures, DecimalSeparator());
@@ -88,10 +88,10 @@ void EntrySteps::TestTreeCategory() {
     f.UnitsOfMeasurement.Enabled = true;
     m_model.SetFocus(f.UnitsOfMeasurement);
 
-    ShowTopFour();
+    ShowCoreFigures();
 }
 
-void EntrySteps::TestUnitsOfMeasurement() {
+void EntrySteps::UnitStep() {
     Form1Window& f = Form();
     if (!f.UnitsOfMeasurement.HasSelection() ||
         static_cast<std::size_t>(f.UnitsOfMeasurement.ListIndex) >= calc::Units.size()) {

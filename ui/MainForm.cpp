@@ -30,7 +30,7 @@ void MainForm::StartNeutral() {
     for (Control* c : std::initializer_list<Control*>{
              &f.Location, &f.GridRef, &f.MeasureDate, &f.TreeCategory, &f.UnitsOfMeasurement,
              &f.StemGirth, &f.DeclineYears, &f.MiscNotes, &f.Species, &f.TotalAge, &f.PlantingYear,
-             &f.Picture1})
+             &f.TreePicture})
         c->BackColor = InactiveBack;
 
     f.TotalAge.Caption = "0";

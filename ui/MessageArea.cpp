@@ -5,7 +5,7 @@
 
 namespace ui {
 
-void MessageArea::ErrorMessageSet(const std::string& message) {
+void MessageArea::ShowError(const std::string& message) {
     m_model.Beep();
     m_message = message;
     m_message += LineBreak;
@@ -19,7 +19,7 @@ void MessageArea::ErrorMessageSet(const std::string& message) {
     notes.ForeColor = ErrorText;
 }
 
-void MessageArea::ErrorMessageReset() {
+void MessageArea::ClearError() {
     TextBox& notes = m_model.Form1.MiscNotes;
     notes.BackColor = InactiveBack;
     notes.Enabled = false;

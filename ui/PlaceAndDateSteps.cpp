@@ -64,7 +64,7 @@ void EntrySteps::DateStep() {
     // The keyword is case-sensitive: "today" goes on to the tests below.
     if (text.empty() || text == "Today") {
         f.MeasureDate.Text = CurrentShortDate();
-        MeasureSetUp();
+        AcceptDate();
         return;
     }
     if (text == "Measurement-Date" || text == "Please enter a date") {
@@ -89,19 +89,19 @@ void EntrySteps::DateStep() {
             // Only the years count: a later day of this year is accepted.
             message = "You cannot have a measure date in the future!";
         } else {
-            MeasureSetUp();
+            AcceptDate();
             return;
         }
     }
     // The field keeps its text and background, and the focus stays in it.
-    m_messages.ErrorMessageSet(message);
+    m_messages.ShowError(message);
 }
 
-void EntrySteps::MeasureSetUp() {
+void EntrySteps::AcceptDate() {
     Form1Window& f = Form();
     f.MeasureDate.BackColor = ActiveBack;
     DisableFields({&f.UnitsOfMeasurement, &f.StemGirth, &f.DeclineYears});
-    m_messages.ErrorMessageReset();
+    m_messages.ClearError();
     // The planting year keeps its caption here; it only turns black.
     f.TotalAge.Caption = "0";
     f.TotalAge.ForeColor = NormalText;

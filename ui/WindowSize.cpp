@@ -28,17 +28,17 @@ void SetView(Form1Window& f, CurrentTopic& topic, const View& view) {
 } // namespace
 
 WindowSize::WindowSize(WindowModel& model, CurrentTopic& topic) : m_model(model), m_topic(topic) {
-    m_model.On(m_model.Form1.PageSize).Click = [this] { PageSizeClick(); };
+    m_model.On(m_model.Form1.PageSize).Click = [this] { ToggleSize(); };
 }
 
-void WindowSize::PageSizeClick() {
+void WindowSize::ToggleSize() {
     const std::string& caption = m_model.Form1.PageSize.Caption;
     const View* view = caption == "More" ? &Expanded : caption == "Less" ? &Compact : nullptr;
     if (!view)
         return;
     SetView(m_model.Form1, m_topic, *view);
     // The topic of the new size; the lookup touches nothing of the main window's size.
-    m_topic.IsHelpOn();
+    m_topic.ShowCurrentTopic();
 }
 
 void WindowSize::ApplyDisplaySetting(const std::string& setting) {

@@ -72,7 +72,7 @@ Form1Window::Form1Window()
       PrintData("PrintData", F, {3240, 3840, 1335, 495}, "Print results"),
       DataBase("DataBase", F, {4920, 3840, 1335, 495}, "DataBase"),
       PageSize("PageSize", F, {5640, 3240, 615, 375}, "More"),
-      Picture1("Picture1", F, {4800, 1000, 1455, 2055}),
+      TreePicture("Picture1", F, {4800, 1000, 1455, 2055}),
       Species("Species", F, {3240, 480, 3015, 325}, "Species"),
       TotalAge("TotalAge", F, {3240, 1390, 1335, 450}, "Age"),
       PlantingYear("PlantingYear", F, {3240, 2400, 1335, 450}, "Planted"),
@@ -87,28 +87,29 @@ Form1Window::Form1Window()
       OuterAge("OuterAge", F, {1440, 7200, 735, 255}, "OuterAge"),
       StemRadius("StemRadius", F, {4800, 7200, 615, 255}, "Radius"),
       TotalBasal("TotalBasal", F, {4800, 7560, 975, 255}, "TotalArea"),
-      Label1("Label1", F, {120, 7570, 735, 255}, "See - -"),
-      Label13("Label13", F, {3240, 1125, 1335, 230}, "Tree's age"),
-      Label14("Label14", F, {3240, 2125, 1335, 230}, "Planted in"),
-      Label3("Label3", F, {495, 6120, 855, 255}, "Core age  ="),
-      Label15("Label15", F, {2280, 6120, 1215, 255}, "Years  - - - - - - - - - - "),
-      Label2("Label2", F, {3540, 6120, 1215, 255}, "and ring width ="),
-      Label8("Label8", F, {5520, 6120, 375, 255}, "Cm"),
-      Label4("Label4", F, {480, 6480, 975, 255}, "Core Area ="),
-      Label17("Label17", F, {2280, 6480, 615, 255}, "SqCm - - - -"),
-      Label9("Label9", F, {2910, 6480, 1815, 255}, "Annual increment (CAI) ="),
-      Label16("Label16", F, {5640, 6480, 495, 255}, "SqCm"),
-      Label10("Label10", F, {330, 6840, 1095, 255}, "Basal - Core ="),
-      Label23("Label23", F, {2520, 6840, 495, 255}, "SqCm"),
-      Label6("Label6", F, {3915, 6840, 855, 255}, "Stem dia ="),
-      Label18("Label18", F, {5520, 6840, 375, 255}, "Cm"),
-      Label11("Label11", F, {105, 7200, 1335, 255}, "Outer stem age ="),
-      Label12("Label12", F, {2280, 7200, 495, 255}, "Years"),
-      Label5("Label5", F, {3705, 7200, 1095, 255}, "Stem radius ="),
-      Label19("Label19", F, {5520, 7200, 375, 255}, "Cm"),
-      Label20("Label20", F, {960, 7560, 2655, 255}, FooterLine),
-      Label7("Label7", F, {3810, 7560, 975, 255}, "Total area ="),
-      Label22("Label22", F, {5880, 7560, 495, 255}, "SqCm"), FileMenu{"FileMenu", "&File", true},
+      SeeAlso("Label1", F, {120, 7570, 735, 255}, "See - -"),
+      AgeHeading("Label13", F, {3240, 1125, 1335, 230}, "Tree's age"),
+      PlantedHeading("Label14", F, {3240, 2125, 1335, 230}, "Planted in"),
+      CoreAgeCaption("Label3", F, {495, 6120, 855, 255}, "Core age  ="),
+      CoreAgeUnit("Label15", F, {2280, 6120, 1215, 255}, "Years  - - - - - - - - - - "),
+      RingWidthCaption("Label2", F, {3540, 6120, 1215, 255}, "and ring width ="),
+      RingWidthUnit("Label8", F, {5520, 6120, 375, 255}, "Cm"),
+      CoreAreaCaption("Label4", F, {480, 6480, 975, 255}, "Core Area ="),
+      CoreAreaUnit("Label17", F, {2280, 6480, 615, 255}, "SqCm - - - -"),
+      AnnualGrowthCaption("Label9", F, {2910, 6480, 1815, 255}, "Annual increment (CAI) ="),
+      AnnualGrowthUnit("Label16", F, {5640, 6480, 495, 255}, "SqCm"),
+      BasalMinusCoreCaption("Label10", F, {330, 6840, 1095, 255}, "Basal - Core ="),
+      BasalMinusCoreUnit("Label23", F, {2520, 6840, 495, 255}, "SqCm"),
+      StemDiameterCaption("Label6", F, {3915, 6840, 855, 255}, "Stem dia ="),
+      StemDiameterUnit("Label18", F, {5520, 6840, 375, 255}, "Cm"),
+      OuterAgeCaption("Label11", F, {105, 7200, 1335, 255}, "Outer stem age ="),
+      OuterAgeUnit("Label12", F, {2280, 7200, 495, 255}, "Years"),
+      StemRadiusCaption("Label5", F, {3705, 7200, 1095, 255}, "Stem radius ="),
+      StemRadiusUnit("Label19", F, {5520, 7200, 375, 255}, "Cm"),
+      Footer("Label20", F, {960, 7560, 2655, 255}, FooterLine),
+      TotalBasalCaption("Label7", F, {3810, 7560, 975, 255}, "Total area ="),
+      TotalBasalUnit("Label22", F, {5880, 7560, 495, 255}, "SqCm"), FileMenu{"FileMenu", "&File",
+                                                                             true},
       MenuFileExit{"MenuFileExit", "E&xit"}, MenuFileHelp{"MenuFileHelp", "&Help", true},
       MenuHelpAbout{"MenuHelpAbout", "&About"}, MenuHelpHelp{"MenuHelpHelp", "&Help"} {
     Frame(*this, F, "Form1", "Veltrum", {615, 1860, 6375, 6750});
@@ -126,15 +127,15 @@ Form1Window::Form1Window()
     Focusable(PrintData, 9, 15, "Print results");
     Focusable(DataBase, 10, 16, "DataBase");
     Focusable(PageSize, 11, 14, "More");
-    Focusable(Picture1, 12, 0, "Tree picture");
+    Focusable(TreePicture, 12, 0, "Tree picture");
 
     for (Control* c : std::initializer_list<Control*>{
              &Location, &GridRef, &MeasureDate, &TreeCategory, &StemGirth, &UnitsOfMeasurement,
              &DeclineYears, &MiscNotes, &PrintData, &DataBase})
         c->Enabled = false;
     MiscNotes.multiLine = true;
-    for (Control* c :
-         std::initializer_list<Control*>{&MiscNotes, &PrintData, &DataBase, &PageSize, &Picture1})
+    for (Control* c : std::initializer_list<Control*>{&MiscNotes, &PrintData, &DataBase, &PageSize,
+                                                      &TreePicture})
         c->BackColor = ToolkitDefault;
 
     ResultLabel(Species, 3, "Species");
@@ -153,8 +154,8 @@ Form1Window::Form1Window()
     VersionLevel.accessibleDescription = "Version";
     CaptionLabel(Logo, BrightGreen);
     Logo.font = SansSerif(8.25, true);
-    CaptionLabel(Label1, Blue);
-    Label1.font = SansSerif(9.75, true);
+    CaptionLabel(SeeAlso, Blue);
+    SeeAlso.font = SansSerif(9.75, true);
 
     ResultLabel(CoreAge, 17, "Core age in years");
     ResultLabel(CoreRingWidth, 21, "Core ring width in cm");
@@ -166,37 +167,39 @@ Form1Window::Form1Window()
     ResultLabel(StemRadius, 24, "Stem radius in cm");
     ResultLabel(TotalBasal, 25, "Total basal area in square cm");
 
-    Heading(Label13, Red, 8.25, true);
-    Heading(Label14, Red, 8.25, true);
+    Heading(AgeHeading, Red, 8.25, true);
+    Heading(PlantedHeading, Red, 8.25, true);
     for (Label* l :
-         {&Label3, &Label15, &Label2, &Label8, &Label4, &Label17, &Label9, &Label16, &Label10,
-          &Label23, &Label6, &Label18, &Label11, &Label12, &Label5, &Label19, &Label7, &Label22})
+         {&CoreAgeCaption, &CoreAgeUnit, &RingWidthCaption, &RingWidthUnit, &CoreAreaCaption,
+          &CoreAreaUnit, &AnnualGrowthCaption, &AnnualGrowthUnit, &BasalMinusCoreCaption,
+          &BasalMinusCoreUnit, &StemDiameterCaption, &StemDiameterUnit, &OuterAgeCaption,
+          &OuterAgeUnit, &StemRadiusCaption, &StemRadiusUnit, &TotalBasalCaption, &TotalBasalUnit})
         CaptionLabel(*l);
-    CaptionLabel(Label20, BrightGreen);
-    Label20.font = SansSerif(9.75, true);
-    Label20.helpContextId = 26;
+    CaptionLabel(Footer, BrightGreen);
+    Footer.font = SansSerif(9.75, true);
+    Footer.helpContextId = 26;
 }
 
 HelpVeltrumWindow::HelpVeltrumWindow()
     : Title("Title", H, {120, 40, 4815, 375}, "Veltrum"),
-      Text1("Text1", H, {120, 480, 4815, 3135}, "Help topic not available\r\n") {
+      TopicBody("Text1", H, {120, 480, 4815, 3135}, "Help topic not available\r\n") {
     Frame(*this, H, "HelpVeltrum", "Veltrum Help", {7050, 1575, 5055, 3765});
     Enabled = false;
     Heading(Title, BrightGreen, 13.5, true);
     Title.accessibleDescription = "Help topic title";
-    Text1.multiLine = true;
-    Text1.verticalScrollBar = true;
-    Text1.tabIndex = 0;
-    Text1.accessibleName = "Help text";
+    TopicBody.multiLine = true;
+    TopicBody.verticalScrollBar = true;
+    TopicBody.tabIndex = 0;
+    TopicBody.accessibleName = "Help text";
 }
 
 AboutVeltrumWindow::AboutVeltrumWindow()
     : Title("Title", A, {1200, 240, 1815, 375}, "Veltrum"),
       VersionLevel("VersionLevel", A, {1080, 720, 2055, 375}, "Version - Date"),
-      Label3("Label3", A, {240, 1200, 3735, 375}, "By the Veltrum developers"),
-      Label2("Label2", A, {240, 1680, 3735, 975},
-             "Veltrum calculates a tree's age from its measured girth with data from the "
-             "Forestry Commission research note FCIN12."),
+      Credit("Label3", A, {240, 1200, 3735, 375}, "By the Veltrum developers"),
+      Description("Label2", A, {240, 1680, 3735, 975},
+                  "Veltrum calculates a tree's age from its measured girth with data from the "
+                  "Forestry Commission research note FCIN12."),
       Ok("Ok", A, {1440, 2880, 1335, 375}, "Ok") {
     Frame(*this, A, "AboutVeltrum", "About Veltrum", {1350, 2595, 4185, 3480});
     border = BorderStyle::FixedDialog;
@@ -206,10 +209,10 @@ AboutVeltrumWindow::AboutVeltrumWindow()
     Heading(Title, BrightGreen, 13.5, true);
     Heading(VersionLevel, Blue, 9.75, true);
     VersionLevel.accessibleDescription = "Version";
-    Heading(Label3, Red, windowFont.size, windowFont.bold);
-    Heading(Label2, NormalText, 9.75, false);
-    Label2.wordWrap = true;
-    Label3.wordWrap = true;
+    Heading(Credit, Red, windowFont.size, windowFont.bold);
+    Heading(Description, NormalText, 9.75, false);
+    Description.wordWrap = true;
+    Credit.wordWrap = true;
     Ok.font = SansSerif(9.75, true);
     Ok.BackColor = ToolkitDefault;
     Ok.cancel = true;

@@ -28,8 +28,8 @@ void LookUp(benchmark::State& state, const std::filesystem::path& folder, std::i
     program.help.HelpOn = true;
     program.form.SetHelpTopic(topic);
     for (auto _ : state) {
-        program.help.IsHelpOn();
-        benchmark::DoNotOptimize(program.model.HelpVeltrum.Text1.Text.data());
+        program.help.ShowCurrentTopic();
+        benchmark::DoNotOptimize(program.model.HelpVeltrum.TopicBody.Text.data());
     }
     if (program.model.HelpVeltrum.Title.Caption != expectedTitle)
         state.SkipWithError("the lookup did not find the topic");

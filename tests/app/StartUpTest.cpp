@@ -46,7 +46,7 @@ TEST(StartUp, LeavesOnlyTheTreeTypeOpenWithTheDefaultsInPlace) {
     }
     EXPECT_FALSE(f.PrintData.Enabled);
     EXPECT_FALSE(f.DataBase.Enabled);
-    EXPECT_EQ(f.Picture1.BackColor, InactiveBack);
+    EXPECT_EQ(f.TreePicture.BackColor, InactiveBack);
     EXPECT_EQ(f.TotalAge.Caption, "0");
     EXPECT_EQ(f.PlantingYear.Caption, "2026");
 

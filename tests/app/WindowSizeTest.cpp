@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(, PageSizeToggle,
                                                      "Compact view", 18, "Expanded view"}),
                          testsupport::RowName);
 
-TEST(PageSizeClick, WithHelpOffReadsNoHelpFile) {
+TEST(ToggleSize, WithHelpOffReadsNoHelpFile) {
     Harness h;
     ASSERT_TRUE(h.Start());
     h.model.UserClick(h.f.PageSize);

@@ -33,8 +33,8 @@ TEST_F(BindingTest, PlacesWidgetsAtFifteenTwipsToThePixel) {
         {&f.TreeType, {8, 8, 193, 56}},
         {&f.UnitsOfMeasurement, {128, 240, 65, 43}},
         {&f.MiscNotes, {8, 304, 409, 89}},
-        {&f.Label22, {392, 504, 33, 17}},
-        {&h.model.HelpVeltrum.Text1, {8, 32, 321, 209}},
+        {&f.TotalBasalUnit, {392, 504, 33, 17}},
+        {&h.model.HelpVeltrum.TopicBody, {8, 32, 321, 209}},
         {&h.model.AboutVeltrum.Ok, {96, 192, 89, 25}},
     };
     for (const auto& [control, rect] : rows)
@@ -56,14 +56,14 @@ TEST_F(BindingTest, ShowsTheCompactAndTheExpandedHeightBelowTheMenuBar) {
     EXPECT_EQ(client->height(), 400); // 6750 - 750 twips
     EXPECT_TRUE(shows(W(f.MiscNotes)));
     EXPECT_TRUE(hides(W(f.CoreAge)));
-    EXPECT_TRUE(hides(W(f.Label1)));
+    EXPECT_TRUE(hides(W(f.SeeAlso)));
     EXPECT_TRUE(W(f.Logo)->isVisible());
 
     QTest::mouseClick(W(f.PageSize), Qt::LeftButton);
     EXPECT_EQ(client->height(), 523); // 8600 - 750 twips
     EXPECT_EQ(Main()->height(), 523 + Main()->menuBar()->height());
     EXPECT_TRUE(shows(W(f.TotalBasal)));
-    EXPECT_TRUE(shows(W(f.Label20)));
+    EXPECT_TRUE(shows(W(f.Footer)));
     EXPECT_FALSE(W(f.Logo)->isVisible());
     EXPECT_EQ(W<QPushButton>(f.PageSize)->text(), "Less");
 
@@ -76,7 +76,7 @@ TEST_F(BindingTest, PaintsTheModelsColours) {
     const QPalette location = W(f.Location)->palette();
     EXPECT_EQ(location.color(QPalette::Disabled, QPalette::Base), Rgb(192, 192, 192));
     EXPECT_EQ(W(f.TreeType)->palette().color(QPalette::Active, QPalette::Base), Rgb(255, 255, 255));
-    EXPECT_EQ(W(f.Label13)->palette().color(QPalette::Active, QPalette::WindowText),
+    EXPECT_EQ(W(f.AgeHeading)->palette().color(QPalette::Active, QPalette::WindowText),
               Rgb(255, 0, 0));
     EXPECT_EQ(W(f.VersionLevel)->palette().color(QPalette::Active, QPalette::WindowText),
               Rgb(0, 0, 255));
@@ -123,7 +123,7 @@ TEST_F(BindingTest, SetsFontsWithTheDesignFaceSubstituted) {
     EXPECT_EQ(QFontInfo(age->font()).family(), "Liberation Sans");
     EXPECT_DOUBLE_EQ(age->font().pointSizeF(), 13.5);
     EXPECT_FALSE(age->font().bold());
-    EXPECT_TRUE(W(f.Label13)->font().bold());
+    EXPECT_TRUE(W(f.AgeHeading)->font().bold());
     EXPECT_DOUBLE_EQ(W(f.Location)->font().pointSizeF(), 8.25);
     EXPECT_DOUBLE_EQ(W(h.model.AboutVeltrum.Ok)->font().pointSizeF(), 9.75);
 
@@ -151,8 +151,8 @@ TEST_F(BindingTest, WindowsOpenWithTheModelsText) {
     EXPECT_EQ(W<QLabel>(f.VersionLevel)->text(), "V1.04 - 24/09/2004");
     EXPECT_EQ(W<QLabel>(f.TotalAge)->text(), "0");
     EXPECT_EQ(W<QLabel>(f.PlantingYear)->text(), "2026");
-    EXPECT_EQ(W<QLabel>(f.Label13)->text(), "Tree's age");
-    EXPECT_EQ(W<QLabel>(f.Label15)->text(), "Years  - - - - - - - - - - ");
+    EXPECT_EQ(W<QLabel>(f.AgeHeading)->text(), "Tree's age");
+    EXPECT_EQ(W<QLabel>(f.CoreAgeUnit)->text(), "Years  - - - - - - - - - - ");
     EXPECT_EQ(W<QPushButton>(f.PrintData)->text(), "Print results");
     EXPECT_EQ(W<QPushButton>(f.PageSize)->text(), "More");
 
@@ -163,7 +163,7 @@ TEST_F(BindingTest, WindowsOpenWithTheModelsText) {
     EXPECT_EQ(binding->ActionOf(f.MenuHelpHelp)->text(), "&Help");
 
     EXPECT_EQ(W<QLabel>(h.model.HelpVeltrum.Title)->text(), "Veltrum");
-    EXPECT_EQ(W<QPlainTextEdit>(h.model.HelpVeltrum.Text1)->toPlainText(),
+    EXPECT_EQ(W<QPlainTextEdit>(h.model.HelpVeltrum.TopicBody)->toPlainText(),
               "Help topic not available\n");
     EXPECT_EQ(W<QLabel>(h.model.AboutVeltrum.VersionLevel)->text(), "V1.04 - 24/09/2004");
     EXPECT_EQ(W<QPushButton>(h.model.AboutVeltrum.Ok)->text(), "Ok");
@@ -196,9 +196,9 @@ TEST_F(BindingTest, ShowsListItemsAndTheSelection) {
 TEST_F(BindingTest, MirrorsEnabledAndVisible) {
     for (const ui::Control* c : {static_cast<const ui::Control*>(&f.TreeType),
                                  static_cast<const ui::Control*>(&f.PageSize),
-                                 static_cast<const ui::Control*>(&f.Picture1),
+                                 static_cast<const ui::Control*>(&f.TreePicture),
                                  static_cast<const ui::Control*>(&f.VersionLevel),
-                                 static_cast<const ui::Control*>(&f.Label1)})
+                                 static_cast<const ui::Control*>(&f.SeeAlso)})
         EXPECT_TRUE(W(*c)->isEnabled()) << c->name;
     for (const ui::Control* c : {static_cast<const ui::Control*>(&f.Location),
                                  static_cast<const ui::Control*>(&f.TreeCategory),
@@ -211,10 +211,10 @@ TEST_F(BindingTest, MirrorsEnabledAndVisible) {
     EXPECT_FALSE(Window(ui::WindowId::AboutVeltrum)->isVisible());
 
     f.Location.Enabled = true;
-    f.Picture1.Visible = false;
+    f.TreePicture.Visible = false;
     binding->Sync();
     EXPECT_TRUE(W(f.Location)->isEnabled());
-    EXPECT_FALSE(W(f.Picture1)->isVisible());
+    EXPECT_FALSE(W(f.TreePicture)->isVisible());
 }
 
 TEST_F(BindingTest, NamesEveryWidgetAfterItsControl) {
@@ -295,7 +295,7 @@ TEST_F(BindingTest, NamesTheOtherWindowsForAssistiveTools) {
     auto text = [](QWidget* w, QAccessible::Text t) {
         return QAccessible::queryAccessibleInterface(w)->text(t).toStdString();
     };
-    EXPECT_EQ(text(W(h.model.HelpVeltrum.Text1), QAccessible::Name), "Help text");
+    EXPECT_EQ(text(W(h.model.HelpVeltrum.TopicBody), QAccessible::Name), "Help text");
     EXPECT_EQ(text(W(h.model.HelpVeltrum.Title), QAccessible::Description), "Help topic title");
     EXPECT_EQ(text(W(h.model.AboutVeltrum.VersionLevel), QAccessible::Description), "Version");
     EXPECT_EQ(text(W(h.model.AboutVeltrum.Ok), QAccessible::Name), "Ok");

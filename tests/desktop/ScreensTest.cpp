@@ -2,6 +2,7 @@
 // The window on other screens: captions whole in their boxes at every scale, the windows placed
 // within the screen, and the design's colours on a dark desktop.
 
+#include "desktop/WindowPlacement.h"
 #include "tests/desktop/BindingFixture.h"
 #include "tests/support/TestRows.h"
 
@@ -66,7 +67,7 @@ TEST_F(BindingTest, ADarkDesktopPaletteLeavesTheDesignsLook) {
     dark.setColor(QPalette::ButtonText, QColor(239, 240, 241));
     const QImage onDark = shown(dark);
     EXPECT_TRUE(onDark == light) << "the window looks different on a dark desktop";
-    EXPECT_EQ(W(f.Label3)->palette().color(QPalette::Window),
+    EXPECT_EQ(W(f.CoreAgeCaption)->palette().color(QPalette::Window),
               QApplication::style()->standardPalette().color(QPalette::Window));
 }
 

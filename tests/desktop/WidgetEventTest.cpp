@@ -237,7 +237,7 @@ TEST_F(BindingTest, ClicksReachOpenLabelsOnly) {
     DoubleClick(W(f.Species), W(f.Species)->rect().center());
     EXPECT_EQ(clicks, 2);
 
-    QTest::mouseClick(W(f.Picture1), Qt::LeftButton);
+    QTest::mouseClick(W(f.TreePicture), Qt::LeftButton);
     EXPECT_EQ(h.form.HelpTopic(), 17);
     QTest::mouseClick(W(f.VersionLevel), Qt::LeftButton);
     EXPECT_EQ(h.form.HelpTopic(), 16);

@@ -23,7 +23,7 @@ TEST_F(BindingTest, HelpWindowShowsItsTopicWithoutTakingTheFocus) {
     ASSERT_TRUE(help->isVisible());
     EXPECT_TRUE(help->isEnabled());
     EXPECT_EQ(W<QLabel>(h.model.HelpVeltrum.Title)->text(), "Choosing the tree");
-    auto* text = W<QPlainTextEdit>(h.model.HelpVeltrum.Text1);
+    auto* text = W<QPlainTextEdit>(h.model.HelpVeltrum.TopicBody);
     EXPECT_EQ(text->toPlainText(), "Pick the tree.\nThen press Enter.\n\n");
     EXPECT_EQ(text->blockCount(), 4);
 

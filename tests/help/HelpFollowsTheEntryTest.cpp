@@ -101,7 +101,7 @@ TEST(HelpFollowsTheEntry, ThroughAWholeEstimateWithoutChangingTheMainWindow) {
         EXPECT_EQ(on.h.form.HelpTopic(), step.topic);
         EXPECT_EQ(off.h.form.HelpTopic(), step.topic);
         EXPECT_EQ(on.h.model.HelpVeltrum.Title.Caption, "Topic " + std::to_string(step.topic));
-        EXPECT_EQ(on.h.model.HelpVeltrum.Text1.Text, TopicText(step.topic));
+        EXPECT_EQ(on.h.model.HelpVeltrum.TopicBody.Text, TopicText(step.topic));
     }
     EXPECT_GT(on.h.files.opens[help::HelpFileName], 0);
     EXPECT_EQ(off.h.files.opens[help::HelpFileName], 0);

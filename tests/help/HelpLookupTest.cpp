@@ -40,25 +40,26 @@ protected:
     void Lookup(std::int16_t topic) {
         h.help.HelpOn = true;
         h.form.SetHelpTopic(topic);
-        h.help.IsHelpOn();
+        h.help.ShowCurrentTopic();
     }
 };
 
 TEST_F(HelpLookup, GridReferenceTopicKeepsLineAndParagraphBreaks) {
     Lookup(GridFile, 3);
     EXPECT_EQ(window.Title.Caption, "Grid reference");
-    EXPECT_EQ(window.Text1.Text, "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
-    EXPECT_EQ(h.help.HelpText, window.Text1.Text);
+    EXPECT_EQ(window.TopicBody.Text,
+              "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
+    EXPECT_EQ(h.help.HelpText, window.TopicBody.Text);
 }
 
 TEST_F(HelpLookup, FirstAndLastTopicsEndAtTheNextBracketLine) {
     Lookup(GridFile, 1);
     EXPECT_EQ(window.Title.Caption, "Tree type");
-    EXPECT_EQ(window.Text1.Text, "Pick the tree.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "Pick the tree.\r\n\r\n");
     // The last topic's body ends at "[END]".
     Lookup(4);
     EXPECT_EQ(window.Title.Caption, "Date");
-    EXPECT_EQ(window.Text1.Text, "When it was measured.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "When it was measured.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, CommentAndEmptyLinesVanishFromTheText) {
@@ -74,7 +75,7 @@ TEST_F(HelpLookup, CommentAndEmptyLinesVanishFromTheText) {
            "[END]\r\n",
            2);
     EXPECT_EQ(window.Title.Caption, "Location");
-    EXPECT_EQ(window.Text1.Text,
+    EXPECT_EQ(window.TopicBody.Text,
               "Where the tree stands.\r\n\r\nAt most thirty characters.\r\n\r\n");
 }
 
@@ -89,7 +90,7 @@ TEST_F(HelpLookup, BodyLineWithBracketIsTakenForTheHeaderOfItsNumber) {
            "[END]\r\n",
            3);
     EXPECT_EQ(window.Title.Caption, " is the grid reference");
-    EXPECT_EQ(window.Text1.Text, "Text after the stray header.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "Text after the stray header.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, BodyLineWithOtherNumberIsPassedOver) {
@@ -100,7 +101,7 @@ TEST_F(HelpLookup, BodyLineWithOtherNumberIsPassedOver) {
            "[END]\r\n",
            3);
     EXPECT_EQ(window.Title.Caption, "Grid reference");
-    EXPECT_EQ(window.Text1.Text, "The real topic.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "The real topic.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, BracketInsideTheFoundTopicIsText) {
@@ -108,7 +109,7 @@ TEST_F(HelpLookup, BracketInsideTheFoundTopicIsText) {
            "Squares like SU 12] stay text.\r\n"
            "[END]\r\n",
            3);
-    EXPECT_EQ(window.Text1.Text, "Squares like SU 12] stay text.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "Squares like SU 12] stay text.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, TopicsAfterEndAreNotFound) {
@@ -119,14 +120,15 @@ TEST_F(HelpLookup, TopicsAfterEndAreNotFound) {
            "Never shown.\r\n",
            2);
     EXPECT_EQ(window.Title.Caption, DesignTitle);
-    EXPECT_EQ(window.Text1.Text, DesignText);
+    EXPECT_EQ(window.TopicBody.Text, DesignText);
 }
 
 TEST_F(HelpLookup, MissingTopicLeavesThePreviousTitleAndText) {
     Lookup(GridFile, 3);
     Lookup(9);
     EXPECT_EQ(window.Title.Caption, "Grid reference");
-    EXPECT_EQ(window.Text1.Text, "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text,
+              "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, MissingFileLeavesTheWindowAsItWas) {
@@ -135,24 +137,25 @@ TEST_F(HelpLookup, MissingFileLeavesTheWindowAsItWas) {
     Lookup(1);
     EXPECT_EQ(h.files.opens[help::HelpFileName], 2);
     EXPECT_EQ(window.Title.Caption, "Grid reference");
-    EXPECT_EQ(window.Text1.Text, "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text,
+              "Use the map\r\nsheet number.\r\n\r\nThen the square.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, FileWithoutEndStopsAtItsEnd) {
     const std::string noEnd = "[1]Tree type\r\nPick the tree.\r\n# trailing comment\r\n";
     Lookup(noEnd, 5);
     EXPECT_EQ(window.Title.Caption, DesignTitle);
-    EXPECT_EQ(window.Text1.Text, DesignText);
+    EXPECT_EQ(window.TopicBody.Text, DesignText);
     // A found topic with no "[" line after it shows what was read before the end.
     Lookup(1);
     EXPECT_EQ(window.Title.Caption, "Tree type");
-    EXPECT_EQ(window.Text1.Text, "Pick the tree.\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "Pick the tree.\r\n\r\n");
 }
 
 TEST_F(HelpLookup, FoundTopicAtTheEndOfAFileWithoutLineEnd) {
     Lookup("[6]Units\r\nFeet or metres{Cr}or inches", 6);
     EXPECT_EQ(window.Title.Caption, "Units");
-    EXPECT_EQ(window.Text1.Text, "Feet or metres\r\nor inches\r\n\r\n");
+    EXPECT_EQ(window.TopicBody.Text, "Feet or metres\r\nor inches\r\n\r\n");
 }
 
 TEST_F(HelpLookup, EmptyFileAndHeaderOnlyFile) {
@@ -160,13 +163,13 @@ TEST_F(HelpLookup, EmptyFileAndHeaderOnlyFile) {
     EXPECT_EQ(window.Title.Caption, DesignTitle);
     Lookup("[1]Tree type", 1);
     EXPECT_EQ(window.Title.Caption, "Tree type");
-    EXPECT_EQ(window.Text1.Text, "");
+    EXPECT_EQ(window.TopicBody.Text, "");
 }
 
 TEST_F(HelpLookup, LongLineWithoutEndIsReadOnce) {
     std::string file = "[8]Decline years\r\n" + std::string(1 << 20, 'x');
     Lookup(file, 8);
-    EXPECT_EQ(window.Text1.Text.size(), (1u << 20) + 4);
+    EXPECT_EQ(window.TopicBody.Text.size(), (1u << 20) + 4);
     EXPECT_EQ(h.reader.LineCount, 2);
 }
 
@@ -184,7 +187,7 @@ TEST_P(HelpHeaderNumber, MatchesOnlyTheSixteenBitNumberItReads) {
     const HeaderRow& row = GetParam();
     Lookup(row.header + "\r\nBody.\r\n[END]\r\n", row.topic);
     EXPECT_EQ(window.Title.Caption, row.found ? "Title" : DesignTitle);
-    EXPECT_EQ(window.Text1.Text, row.found ? "Body.\r\n\r\n" : DesignText);
+    EXPECT_EQ(window.TopicBody.Text, row.found ? "Body.\r\n\r\n" : DesignText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,14 +259,14 @@ TEST(HelpLineCount, CountsTheDataFileThenEveryLineOfEachLookup) {
                                         "# after the end\r\n";
     h.help.HelpOn = true;
     h.form.SetHelpTopic(3);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     // Up to and with the "[4]Date" line that ends the topic, comments included.
     EXPECT_EQ(h.reader.LineCount, treesLines + 8);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     EXPECT_EQ(h.reader.LineCount, treesLines + 16);
     // A topic not in the file reads up to and with "[END]".
     h.form.SetHelpTopic(12);
-    h.help.IsHelpOn();
+    h.help.ShowCurrentTopic();
     EXPECT_EQ(h.reader.LineCount, treesLines + 26);
 }
 

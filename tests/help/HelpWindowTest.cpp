@@ -58,7 +58,7 @@ TEST_F(HelpWindow, ToggleOnShowsTheCurrentTopicBesideTheField) {
     EXPECT_TRUE(window.shown);
     EXPECT_TRUE(window.Enabled);
     EXPECT_EQ(window.Title.Caption, "Topic 3");
-    EXPECT_EQ(window.Text1.Text, TopicText(3));
+    EXPECT_EQ(window.TopicBody.Text, TopicText(3));
     EXPECT_EQ(h.model.ActiveWindow(), ui::WindowId::Form1);
     EXPECT_EQ(h.model.Focused(), &h.f.GridRef);
 }
@@ -78,9 +78,9 @@ TEST_F(HelpWindow, ToggleOnReadsTheFileOnceAndKeepsTheFocus) {
 TEST_F(HelpWindow, FocusComesBackFromTheHelpWindow) {
     OpenGridRef();
     Toggle();
-    h.model.UserFocus(window.Text1);
+    h.model.UserFocus(window.TopicBody);
     ASSERT_EQ(h.model.ActiveWindow(), ui::WindowId::HelpVeltrum);
-    h.form.IsHelpOn();
+    h.form.ShowCurrentTopic();
     EXPECT_EQ(h.model.ActiveWindow(), ui::WindowId::Form1);
     EXPECT_EQ(h.model.Focused(), &h.f.GridRef);
 }
@@ -91,7 +91,7 @@ TEST_F(HelpWindow, FocusGoesBackEvenWhenTheTopicIsMissing) {
     h.model.UserFocus(h.f.PageSize);
     Toggle();
     EXPECT_EQ(window.Title.Caption, DesignTitle);
-    EXPECT_EQ(window.Text1.Text, DesignText);
+    EXPECT_EQ(window.TopicBody.Text, DesignText);
     EXPECT_EQ(h.model.Focused(), &h.f.GridRef);
 }
 
@@ -122,8 +122,8 @@ TEST_F(HelpWindow, ClosingTheWindowSwitchesHelpOff) {
     EXPECT_FALSE(window.Enabled);
     EXPECT_EQ(window.Title.Caption, DesignTitle);
     const int opens = Opens();
-    h.model.UserClick(h.f.Label1);
-    h.model.UserClick(h.f.Picture1);
+    h.model.UserClick(h.f.SeeAlso);
+    h.model.UserClick(h.f.TreePicture);
     EXPECT_EQ(Opens(), opens);
 
     // The menu brings it back, created afresh, with the current topic.
@@ -140,10 +140,10 @@ TEST_F(HelpWindow, NothingIsReadWhileHelpIsOff) {
     h.model.UserClick(h.f.GridRef);
     h.model.UserFocus(h.f.PageSize);
     h.model.UserClick(h.f.VersionLevel);
-    h.model.UserClick(h.f.Label1);
-    h.model.UserClick(h.f.Picture1);
+    h.model.UserClick(h.f.SeeAlso);
+    h.model.UserClick(h.f.TreePicture);
     h.form.SetHelpTopic(3);
-    h.form.IsHelpOn();
+    h.form.ShowCurrentTopic();
     EXPECT_EQ(Opens(), 0);
     EXPECT_EQ(h.model.Focused(), &h.f.PageSize);
     EXPECT_EQ(window.Title.Caption, DesignTitle);
@@ -169,7 +169,7 @@ TEST_P(HelpClick, ShowsItsTopicAndLeavesTheFocus) {
     h.model.UserClick(control);
     EXPECT_EQ(h.form.HelpTopic(), row.topic);
     EXPECT_EQ(window.Title.Caption, "Topic " + std::to_string(row.topic));
-    EXPECT_EQ(window.Text1.Text, TopicText(row.topic));
+    EXPECT_EQ(window.TopicBody.Text, TopicText(row.topic));
     EXPECT_EQ(h.model.Focused(), before);
 }
 
@@ -182,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                  12},
         ClickRow{"VersionLevel", [](ui::Form1Window& f) -> ui::Control& { return f.VersionLevel; },
                  16},
-        ClickRow{"Label1", [](ui::Form1Window& f) -> ui::Control& { return f.Label1; }, 16},
-        ClickRow{"Picture1", [](ui::Form1Window& f) -> ui::Control& { return f.Picture1; }, 17}),
+        ClickRow{"Label1", [](ui::Form1Window& f) -> ui::Control& { return f.SeeAlso; }, 16},
+        ClickRow{"Picture1", [](ui::Form1Window& f) -> ui::Control& { return f.TreePicture; }, 17}),
     testsupport::RowName);
 
 // The help and display settings of the data file and the help window at the end of start-up.
@@ -233,7 +233,7 @@ TEST(HelpStartUp, OnFollowsTheFocusIntoTheTreeTypeList) {
     EXPECT_EQ(h.model.Focused(), &h.f.TreeType);
     EXPECT_EQ(h.form.HelpTopic(), 1);
     EXPECT_EQ(h.model.HelpVeltrum.Title.Caption, "Topic 1");
-    EXPECT_EQ(h.model.HelpVeltrum.Text1.Text, TopicText(1));
+    EXPECT_EQ(h.model.HelpVeltrum.TopicBody.Text, TopicText(1));
 }
 
 TEST(HelpStartUp, OffLeavesAToggleThatShowsTheTopic) {

@@ -29,13 +29,13 @@ TEST(ShippedHelpFile, HoldsEveryTopicWithTitleAndText) {
         // Back to the design texts, so a topic that is not found cannot pass on the previous one.
         h.model.HelpVeltrum = ui::HelpVeltrumWindow{};
         h.form.SetHelpTopic(topic);
-        h.help.IsHelpOn();
+        h.help.ShowCurrentTopic();
         EXPECT_NE(window.Title.Caption, "Veltrum");
         EXPECT_FALSE(window.Title.Caption.empty());
-        EXPECT_NE(window.Text1.Text, "Help topic not available\r\n");
-        EXPECT_FALSE(window.Text1.Text.empty());
+        EXPECT_NE(window.TopicBody.Text, "Help topic not available\r\n");
+        EXPECT_FALSE(window.TopicBody.Text.empty());
         // A line-break mark typed in the wrong letter case would show as it is.
-        std::string lower = window.Text1.Text;
+        std::string lower = window.TopicBody.Text;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         EXPECT_EQ(lower.find("{cr}"), std::string::npos);

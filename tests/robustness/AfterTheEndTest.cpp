@@ -41,7 +41,7 @@ Look LookAt(testsupport::ModelHarness& h) {
             h.model.HelpVeltrum.loaded,
             h.model.AboutVeltrum.loaded,
             h.model.HelpVeltrum.Title.Caption,
-            h.model.HelpVeltrum.Text1.Text,
+            h.model.HelpVeltrum.TopicBody.Text,
             h.platform.helpViewer.shown.size(),
             h.model.BeepCount(),
             h.form.HelpTopic(),
@@ -92,7 +92,7 @@ const EventRow EventRows[] = {
     {"EnterInLocation", [](testsupport::ModelHarness& h) { h.Enter(h.f.Location); }},
     {"HelpMenu", [](testsupport::ModelHarness& h) { h.model.UserMenu(h.f.MenuHelpHelp); }},
     {"FocusOnHelpText",
-     [](testsupport::ModelHarness& h) { h.model.UserFocus(h.model.HelpVeltrum.Text1); }},
+     [](testsupport::ModelHarness& h) { h.model.UserFocus(h.model.HelpVeltrum.TopicBody); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, AfterTheEnd, ::testing::ValuesIn(EventRows), testsupport::RowName);

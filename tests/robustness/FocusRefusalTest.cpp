@@ -65,7 +65,7 @@ const RefusedRow RefusedRows[] = {
          return h.f.DeclineYears;
      }},
     {"ControlOfAHiddenWindow",
-     [](testsupport::ModelHarness& h) -> ui::Control& { return h.model.HelpVeltrum.Text1; }},
+     [](testsupport::ModelHarness& h) -> ui::Control& { return h.model.HelpVeltrum.TopicBody; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, FocusRefused, ::testing::ValuesIn(RefusedRows),

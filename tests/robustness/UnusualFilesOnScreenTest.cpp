@@ -3,8 +3,8 @@
 // socket or a device gives an empty box at once, and a huge line without a blank, in the notes
 // default and in a help topic, reaches the widgets in a form they lay out in well under a second.
 
-#include "data/Bounds.h"
 #include "desktop/Binding.h"
+#include "desktop/DisplayText.h"
 #include "desktop/QtPlatform.h"
 #include "tests/robustness/SpecialFiles.h"
 #include "tests/support/ModelHarness.h"
@@ -81,7 +81,7 @@ TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
     ASSERT_TRUE(h.Start());
     // The model keeps the texts whole; only what the widgets are given is bounded.
     ASSERT_EQ(h.f.MiscNotes.Text, letters);
-    ASSERT_EQ(h.model.HelpVeltrum.Text1.Text, letters + "\r\n\r\n");
+    ASSERT_EQ(h.model.HelpVeltrum.TopicBody.Text, letters + "\r\n\r\n");
 
     QElapsedTimer timer;
     timer.start();
@@ -90,16 +90,16 @@ TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(binding.WindowWidget(ui::WindowId::HelpVeltrum)));
     for (QWidget* w :
-         {binding.WidgetOf(h.f.MiscNotes), binding.WidgetOf(h.model.HelpVeltrum.Text1)}) {
+         {binding.WidgetOf(h.f.MiscNotes), binding.WidgetOf(h.model.HelpVeltrum.TopicBody)}) {
         w->repaint();
     }
     QApplication::processEvents();
     EXPECT_LT(timer.elapsed(), 1000);
 
-    for (const ui::TextBox* box : {&h.f.MiscNotes, &h.model.HelpVeltrum.Text1}) {
+    for (const ui::TextBox* box : {&h.f.MiscNotes, &h.model.HelpVeltrum.TopicBody}) {
         auto* edit = qobject_cast<QPlainTextEdit*>(binding.WidgetOf(*box));
         ASSERT_NE(edit, nullptr) << box->name;
-        EXPECT_LE(edit->toPlainText().toUtf8().size(), data::MaxDisplayTextBytes) << box->name;
+        EXPECT_LE(edit->toPlainText().toUtf8().size(), desktop::MaxDisplayTextBytes) << box->name;
     }
 }
 

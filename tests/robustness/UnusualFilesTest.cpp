@@ -299,9 +299,9 @@ TEST_P(UnusualHelpFile, ShowsTheTopicOrNothing) {
     EXPECT_TRUE(program.help.HelpOn);
     EXPECT_EQ(window.Title.Caption, row.title);
     const std::string body = row.body ? row.body() : DesignText;
-    EXPECT_TRUE(window.Text1.Text == body)
-        << window.Text1.Text.substr(0, 80) << " (" << window.Text1.Text.size() << " bytes) for "
-        << body.substr(0, 80) << " (" << body.size() << " bytes)";
+    EXPECT_TRUE(window.TopicBody.Text == body)
+        << window.TopicBody.Text.substr(0, 80) << " (" << window.TopicBody.Text.size()
+        << " bytes) for " << body.substr(0, 80) << " (" << body.size() << " bytes)";
     // The focus went back to the field of the topic, as after any lookup.
     EXPECT_EQ(program.model.FocusedIn(ui::WindowId::Form1), &program.model.Form1.TreeType);
 }
@@ -348,10 +348,10 @@ TEST_F(HelpSwitchedOnLater, OnAFifoShowsNothingAndKeepsThePlace) {
     ASSERT_TRUE(program.Start());
     program.model.UserDblClick(program.model.Form1.TreeType);
     ASSERT_EQ(program.model.FocusedIn(ui::WindowId::Form1), &program.model.Form1.Location);
-    program.help.MenuHelpHelpClick();
+    program.help.ToggleHelp();
     EXPECT_TRUE(program.help.HelpOn);
     EXPECT_EQ(program.model.HelpVeltrum.Title.Caption, DesignTitle);
-    EXPECT_EQ(program.model.HelpVeltrum.Text1.Text, DesignText);
+    EXPECT_EQ(program.model.HelpVeltrum.TopicBody.Text, DesignText);
     EXPECT_EQ(program.model.FocusedIn(ui::WindowId::Form1), &program.model.Form1.Location);
 }
 

@@ -59,14 +59,14 @@ TEST_P(Pictures, FollowTheTreeType) {
     h.model.UserFocus(f.TreeType);
     h.Choose(f.TreeType, row.tree);
 
-    EXPECT_TRUE(f.Picture1.Enabled);
-    EXPECT_EQ(f.Picture1.Visible, row.visible);
-    const auto* image = dynamic_cast<const testsupport::FakeImage*>(f.Picture1.Picture.get());
+    EXPECT_TRUE(f.TreePicture.Enabled);
+    EXPECT_EQ(f.TreePicture.Visible, row.visible);
+    const auto* image = dynamic_cast<const testsupport::FakeImage*>(f.TreePicture.Picture.get());
     if (row.shownImage) {
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->path, row.shownImage);
     } else {
-        EXPECT_EQ(f.Picture1.Picture, nullptr);
+        EXPECT_EQ(f.TreePicture.Picture, nullptr);
     }
     // "nc.gif" is never read as a file.
     for (const std::string& path : h.platform.images.requested)

@@ -6,12 +6,37 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
 }
 
 namespace batch {
+
+// The options of a run over a GIS layer (read and written through GDAL): the layer, the output
+// format, and how its fields give each tree's entry (batch/FieldMapping.h). Empty: not given.
+struct LayerOptions {
+    std::string layer;
+    std::string format;
+    std::string preset;
+    std::string treeField;
+    std::string girthField;
+    std::string diameterField;
+    std::string unit;
+    std::string unitField;
+    std::string category;
+    std::string categoryField;
+    std::string declineField;
+    std::string speciesMap;
+    std::string xField;
+    std::string yField;
+    std::vector<std::string> openOptions;
+    // The figures also as the window's texts, in string fields of their own.
+    bool textFields = false;
+
+    bool Given() const;
+};
 
 struct Options {
     // The table: a file, or standard input for "-" (or when absent).
@@ -24,6 +49,8 @@ struct Options {
     std::optional<int> year;
     // The figures written with a decimal comma, as spreadsheets of comma locales read them.
     bool decimalComma = false;
+
+    LayerOptions layers;
 
     char DecimalSeparator() const { return decimalComma ? ',' : '.'; }
 };

@@ -6,7 +6,6 @@
 #include "batch/Options.h"
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"
-#include "batch/SurveyTable.h"
 
 #include <ostream>
 
@@ -16,12 +15,7 @@ inline constexpr const char* ProgramName = "veltrum-batch";
 
 // The exit status: 0 when every row was estimated, 1 when one or more were refused, 2 when the
 // run failed (a faulty Trees.dat, an empty or malformed table, a failed write). Messages go to
-// err. The sink is committed only when the whole table has been written. mapping finds each
-// row's entry among its fields.
-int Run(const Options& options, RowSource& source, RowSink& sink, EntryMapping& mapping,
-        std::ostream& err);
-
-// A run whose entries are the table's own columns, found by name (ColumnsByName).
+// err. The sink is committed only when the whole table has been written.
 int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& err);
 
 } // namespace batch

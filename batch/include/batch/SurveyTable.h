@@ -34,6 +34,9 @@ struct RowEntry {
     FieldValue unit;
     FieldValue girth;
     FieldValue decline; // empty means 0 years
+    // The tree's name as its source gives it, for the refusal of a name that is no tree type;
+    // empty where the tree field is the tree type itself.
+    std::string_view treeName;
 };
 
 // How the entry of a row is found among its fields.

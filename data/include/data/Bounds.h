@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// How much the program reads from its files and hands to a window: far above anything a real
+// How much the program reads from its files: far above anything a real
 // "Trees.dat" or "Veltrum.TXT" holds, so that only a file that is not what it seems (an endless
 // line, a link to a device, a folder's worth of data under the wrong name) ever meets them.
 
@@ -15,11 +15,6 @@ inline constexpr std::size_t MaxSpeciesFileBytes = std::size_t{32} << 20;
 // What one help lookup reads of "Veltrum.TXT", so that a lookup at every change of focus stays
 // quick whatever the size of the file; the shipped file is 14 KB.
 inline constexpr std::size_t MaxHelpLookupBytes = std::size_t{8} << 20;
-// A text handed to a window: a label, a list item, a text box.
-inline constexpr std::size_t MaxDisplayTextBytes = std::size_t{64} << 10;
-// The longest run without a place to break a line that a window is given: Qt's text layout
-// takes time that grows with the square of such a run (a minute for 1 MiB of letters).
-inline constexpr std::size_t MaxUnbrokenBytes = 256;
 // The start of a text file that tells its line ends: no LF in it, but a CR, means CR alone.
 inline constexpr std::size_t LineEndProbeBytes = std::size_t{64} << 10;
 

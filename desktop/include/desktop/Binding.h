@@ -8,6 +8,8 @@
 // flows from the model to the screen. While the binding applies the model, the widget signals that
 // this causes are not fed back as user events.
 
+#include "desktop/Look.h"
+#include "desktop/WindowPlacement.h"
 #include "ui/WindowModel.h"
 
 #include <QElapsedTimer>
@@ -25,25 +27,6 @@ class QMainWindow;
 class QWidget;
 
 namespace desktop {
-
-// Places and sizes: 15 twips to one logical pixel; Qt's high-DPI scaling does the rest.
-inline constexpr int TwipsPerPixel = 15;
-// The main window's Height includes caption, menu bar and borders: its client area shows the
-// controls from top 0 down to Height less this.
-inline constexpr int MainWindowFrameTwips = 750;
-// The same for the help window and the About box, which have no menu bar.
-inline constexpr int DialogFrameTwips = 150;
-// A window's width includes its two borders.
-inline constexpr int BorderTwips = 60;
-
-// The window font names the design used, and the installed family that stands in for them.
-void SubstituteDesignFonts();
-
-// Where a window goes on first show: its design place when that lies wholly within the screen's
-// available area; else beside the main window, right then left, at its design height; else the
-// design place moved into the area, over the main window. The top-left corner stays on the
-// screen even when the window is larger than the area. The main window passes no neighbour.
-QPoint PlaceOnScreen(const QRect& design, const QRect& mainWindow, const QRect& available);
 
 class Binding : public QObject {
     Q_OBJECT
@@ -101,6 +84,8 @@ private:
     ui::WindowId m_expectedActive = ui::WindowId::Form1;
     QElapsedTimer m_expectedSince;
 
+    // Makes the mirror of one control, its widget a child of the window's client area.
+    template <class C> std::unique_ptr<Mirror> MakeMirror(C& control, QWidget* client);
     template <class W> void BuildWindow(W& window, QWidget* top, QWidget* client);
     void BuildMenus();
     void BuildAboutBox();

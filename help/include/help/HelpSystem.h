@@ -22,14 +22,15 @@ public:
     HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
                data::LineReader& reader);
 
-    // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
-    void IsHelpOn() override;
+    // Shows the form's current topic while help is on and gives the focus back to the topic's
+    // field.
+    void ShowCurrentTopic() override;
     // Adds one body line of a topic to HelpText, "{Cr}" becoming a line break.
     void AppendBodyLine(std::string_view line);
     // The Help > Help toggle.
-    void MenuHelpHelpClick();
+    void ToggleHelp();
     // The help setting of the data file: "ON" shows help, "OFF" creates the window hidden.
-    void StartUpHelp(const std::string& helpSetting);
+    void ApplyHelpSetting(const std::string& helpSetting);
 
     bool HelpOn = false;
     std::string HelpText;
@@ -40,8 +41,8 @@ private:
     data::FileSystem& m_files;
     data::LineReader& m_reader;
 
-    // Finds topic HelpTopic in the opened file and shows it in the help window.
-    void ShowTopic(data::TextFile& file);
+    // Finds the form's current topic in the opened file and shows it in the help window.
+    void ShowTopicFrom(data::TextFile& file);
     void GiveFocusBack();
 };
 

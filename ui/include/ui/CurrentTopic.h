@@ -13,7 +13,7 @@ namespace ui {
 class HelpHook {
 public:
     virtual ~HelpHook() = default;
-    virtual void IsHelpOn() = 0;
+    virtual void ShowCurrentTopic() = 0;
 };
 
 class CurrentTopic {
@@ -24,11 +24,11 @@ public:
     // Makes the topic current and shows it.
     void Show(std::int16_t topic) {
         m_topic = topic;
-        IsHelpOn();
+        ShowCurrentTopic();
     }
-    void IsHelpOn() {
+    void ShowCurrentTopic() {
         if (m_help)
-            m_help->IsHelpOn();
+            m_help->ShowCurrentTopic();
     }
     void SetHelpHook(HelpHook* hook) { m_help = hook; }
 

@@ -58,15 +58,19 @@ private:
     // The handlers of the entry fields and their buttons, and the window's first topic.
     void AttachHandlers();
 
-    // Which result labels showing a help topic greys: none, those the girth gives, or all.
-    enum class Greys { Nothing, Remainder, AllFigures };
+    // Which figures showing a help topic greys: none, the outer figures that the girth gives, or
+    // all, the core figures of the category too.
+    enum class Greys { Nothing, OuterFigures, AllFigures };
     void ShowHelpTopic(std::int16_t topic, Greys greys = Greys::Nothing);
 
     // Shared procedures.
     void DisableField(Control& control);
-    void ClearTopFour();
-    void ShowTopFour();
-    void ClearRemainder();
+    // The core figures are the category's: core age, core area, ring width and annual growth.
+    void GreyCoreFigures();
+    void ShowCoreFigures();
+    // The outer figures are the girth's: basal area less core, outer age, stem diameter and
+    // radius, and total basal area.
+    void GreyOuterFigures();
     void DisableFields(std::initializer_list<Control*> controls);
     // The end of an accepted place or tree type: the later fields close, the notes and the age
     // go back to their normal look, and the next field opens with the focus.
@@ -79,15 +83,16 @@ private:
     void ResetAgeAndYear(AgeReset how);
 
     // The list steps.
-    void TestSelectedTreeType();
-    void TestTreeCategory();
-    void TestUnitsOfMeasurement();
+    void TreeTypeStep();
+    void CategoryStep();
+    void UnitStep();
 
     // Location, grid reference and date.
     void LocationStep();
     void GridStep();
     void DateStep();
-    void MeasureSetUp();
+    // The end of an accepted date: the category list opens.
+    void AcceptDate();
 
     // Girth and decline years.
     void GirthStep();

@@ -42,7 +42,7 @@ public:
     void SetHelpHook(HelpHook* hook) { m_topic.SetHelpHook(hook); }
     std::int16_t HelpTopic() const { return m_topic.Number(); }
     void SetHelpTopic(std::int16_t topic) { m_topic.Set(topic); }
-    void IsHelpOn() { m_topic.IsHelpOn(); }
+    void ShowCurrentTopic() { m_topic.ShowCurrentTopic(); }
 
     // What the window holds.
     const data::SpeciesData& Species() const { return m_species; }

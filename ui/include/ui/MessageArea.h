@@ -19,8 +19,8 @@ public:
     void SetDefaultNotes(std::string notes) { m_defaultNotes = std::move(notes); }
     // Shows a refusal, with a beep; the notes open so that a click into the message reaches the
     // notes step.
-    void ErrorMessageSet(const std::string& message);
-    void ErrorMessageReset();
+    void ShowError(const std::string& message);
+    void ClearError();
     // The last message shown, "Please re-enter" included; a reset leaves it.
     const std::string& Message() const { return m_message; }
 

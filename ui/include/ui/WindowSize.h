@@ -24,7 +24,7 @@ private:
     WindowModel& m_model;
     CurrentTopic& m_topic;
 
-    void PageSizeClick();
+    void ToggleSize();
 };
 
 } // namespace ui

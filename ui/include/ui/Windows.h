@@ -3,7 +3,9 @@
 // The three windows of the program as records: the main window Form1, the help window
 // HelpVeltrum and the About box AboutVeltrum. Each is constructed in its design state; the
 // members are its controls, and ForEachControl / ForEachMenuItem walk them in a fixed order
-// (the binding pairs each with its widget that way).
+// (the binding pairs each with its widget that way). A member may be named for what it shows
+// where the control's own name (its widget's objectName, which the binding, the end-to-end test
+// and the fuzz scripts see) is only a number: that name stays as designed.
 
 #include "ui/Controls.h"
 
@@ -54,7 +56,7 @@ struct Form1Window : Window {
     CommandButton PrintData;
     CommandButton DataBase;
     CommandButton PageSize;
-    PictureBox Picture1;
+    PictureBox TreePicture;
 
     // Display labels.
     Label Species;
@@ -71,30 +73,30 @@ struct Form1Window : Window {
     Label OuterAge;
     Label StemRadius;
     Label TotalBasal;
-    Label Label1;
+    Label SeeAlso;
 
     // Fixed captions.
-    Label Label13;
-    Label Label14;
-    Label Label3;
-    Label Label15;
-    Label Label2;
-    Label Label8;
-    Label Label4;
-    Label Label17;
-    Label Label9;
-    Label Label16;
-    Label Label10;
-    Label Label23;
-    Label Label6;
-    Label Label18;
-    Label Label11;
-    Label Label12;
-    Label Label5;
-    Label Label19;
-    Label Label20;
-    Label Label7;
-    Label Label22;
+    Label AgeHeading;
+    Label PlantedHeading;
+    Label CoreAgeCaption;
+    Label CoreAgeUnit;
+    Label RingWidthCaption;
+    Label RingWidthUnit;
+    Label CoreAreaCaption;
+    Label CoreAreaUnit;
+    Label AnnualGrowthCaption;
+    Label AnnualGrowthUnit;
+    Label BasalMinusCoreCaption;
+    Label BasalMinusCoreUnit;
+    Label StemDiameterCaption;
+    Label StemDiameterUnit;
+    Label OuterAgeCaption;
+    Label OuterAgeUnit;
+    Label StemRadiusCaption;
+    Label StemRadiusUnit;
+    Label Footer;
+    Label TotalBasalCaption;
+    Label TotalBasalUnit;
 
     MenuItem FileMenu;
     MenuItem MenuFileExit;
@@ -105,13 +107,16 @@ struct Form1Window : Window {
     template <class F> void ForEachControl(F&& f) {
         f(TreeType), f(Location), f(GridRef), f(MeasureDate), f(TreeCategory), f(StemGirth);
         f(UnitsOfMeasurement), f(DeclineYears), f(MiscNotes), f(PrintData), f(DataBase);
-        f(PageSize), f(Picture1);
+        f(PageSize), f(TreePicture);
         f(Species), f(TotalAge), f(PlantingYear), f(VersionLevel), f(Logo), f(CoreAge);
         f(CoreRingWidth), f(CoreArea), f(AnnualGrowth), f(BasalMinusCore), f(StemDiameter);
-        f(OuterAge), f(StemRadius), f(TotalBasal), f(Label1);
-        f(Label13), f(Label14), f(Label3), f(Label15), f(Label2), f(Label8), f(Label4);
-        f(Label17), f(Label9), f(Label16), f(Label10), f(Label23), f(Label6), f(Label18);
-        f(Label11), f(Label12), f(Label5), f(Label19), f(Label20), f(Label7), f(Label22);
+        f(OuterAge), f(StemRadius), f(TotalBasal), f(SeeAlso);
+        f(AgeHeading), f(PlantedHeading), f(CoreAgeCaption), f(CoreAgeUnit), f(RingWidthCaption),
+            f(RingWidthUnit), f(CoreAreaCaption);
+        f(CoreAreaUnit), f(AnnualGrowthCaption), f(AnnualGrowthUnit), f(BasalMinusCoreCaption),
+            f(BasalMinusCoreUnit), f(StemDiameterCaption), f(StemDiameterUnit);
+        f(OuterAgeCaption), f(OuterAgeUnit), f(StemRadiusCaption), f(StemRadiusUnit), f(Footer),
+            f(TotalBasalCaption), f(TotalBasalUnit);
     }
     // Top-level menus come before their items.
     template <class F> void ForEachMenuItem(F&& f) {
@@ -123,9 +128,9 @@ struct HelpVeltrumWindow : Window {
     HelpVeltrumWindow();
 
     Label Title;
-    TextBox Text1;
+    TextBox TopicBody;
 
-    template <class F> void ForEachControl(F&& f) { f(Title), f(Text1); }
+    template <class F> void ForEachControl(F&& f) { f(Title), f(TopicBody); }
     template <class F> void ForEachMenuItem(F&&) {}
 };
 
@@ -134,12 +139,12 @@ struct AboutVeltrumWindow : Window {
 
     Label Title;
     Label VersionLevel;
-    Label Label3;
-    Label Label2;
+    Label Credit;
+    Label Description;
     CommandButton Ok;
 
     template <class F> void ForEachControl(F&& f) {
-        f(Title), f(VersionLevel), f(Label3), f(Label2), f(Ok);
+        f(Title), f(VersionLevel), f(Credit), f(Description), f(Ok);
     }
     template <class F> void ForEachMenuItem(F&&) {}
 };

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/DisplayText.h"
-
-#include "data/Bounds.h"
+#include "desktop/DisplayText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace data {
+namespace desktop {
 namespace {
 
 constexpr std::string_view ZeroWidthSpace = "\xE2\x80\x8B";
@@ -118,4 +116,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DisplayRow>& row) { return row.param.name; });
 
 } // namespace
-} // namespace data
+} // namespace desktop

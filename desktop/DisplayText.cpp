@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "data/DisplayText.h"
-
-#include "data/Bounds.h"
+#include "desktop/DisplayText.h"
 
 #include <algorithm>
 
-namespace data {
+namespace desktop {
 
 namespace {
 
@@ -61,4 +59,4 @@ std::string DisplayText(std::string_view text) {
     return out;
 }
 
-} // namespace data
+} // namespace desktop

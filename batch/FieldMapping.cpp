@@ -1,0 +1,398 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/FieldMapping.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+namespace batch {
+
+namespace {
+
+constexpr std::string_view OtherTags = "other_tags";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string Folded(std::string_view text) {
+    std::string out(Trimmed(text));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+struct UnitAlias {
+    std::string_view written;
+    std::string_view unit;
+};
+
+constexpr std::array<UnitAlias, 26> UnitAliases = {{
+    {"feet", "Feet"},       {"foot", "Feet"},      {"ft", "Feet"},
+    {"'", "Feet"},          {"in", "In"},          {"inch", "In"},
+    {"inches", "In"},       {"\"", "In"},          {"cm", "Cm"},
+    {"centimetre", "Cm"},   {"centimetres", "Cm"}, {"centimeter", "Cm"},
+    {"centimeters", "Cm"},  {"mm", "MM"},          {"millimetre", "MM"},
+    {"millimetres", "MM"},  {"millimeter", "MM"},  {"millimeters", "MM"},
+    {"m", "Meters"},        {"meters", "Meters"},  {"metres", "Meters"},
+    {"meter", "Meters"},    {"metre", "Meters"},   {"\xE2\x80\xB2", "Feet"}, // ′
+    {"\xE2\x80\xB3", "In"}, {"''", "In"},                                    // ″
+}};
+
+// A leading decimal number of the text, "," read as the point; the length read, 0 for none.
+std::size_t LeadingNumber(std::string_view text, double& out) {
+    std::string digits;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        digits.push_back(text[i++]);
+    bool any = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits.push_back(c);
+            any = true;
+        } else if ((c == '.' || c == ',') && !point) {
+            digits.push_back('.');
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any)
+        return 0;
+    const char* start = digits.data() + (digits.front() == '+' ? 1 : 0);
+    const auto [end, ec] = std::from_chars(start, digits.data() + digits.size(), out);
+    if (ec != std::errc{} || end != digits.data() + digits.size())
+        return 0;
+    return i;
+}
+
+// The inches after a feet mark: "6\"", "6''", "6″" or nothing.
+bool ReadInches(std::string_view rest, double& inches) {
+    rest = Trimmed(rest);
+    inches = 0;
+    if (rest.empty())
+        return true;
+    const std::size_t read = LeadingNumber(rest, inches);
+    if (read == 0 || inches < 0)
+        return false;
+    const std::optional<std::string_view> unit = UnitNamed(Trimmed(rest.substr(read)));
+    return unit && *unit == "In";
+}
+
+} // namespace
+
+std::optional<std::string_view> UnitNamed(std::string_view text) {
+    const std::string folded = Folded(text);
+    for (const std::string_view name : {"Feet", "In", "Cm", "MM", "Meters"})
+        if (Folded(name) == folded)
+            return name;
+    for (const UnitAlias& alias : UnitAliases)
+        if (alias.written == folded)
+            return alias.unit;
+    return std::nullopt;
+}
+
+SizeText ReadSizeText(std::string_view text) {
+    text = Trimmed(text);
+    SizeText size;
+    double number = 0;
+    const std::size_t read = LeadingNumber(text, number);
+    if (read == 0)
+        return size;
+    const std::string_view rest = Trimmed(text.substr(read));
+    if (rest.empty())
+        return size;
+    // Feet and inches: 10'6", 10' 6", 10′6″, 10'.
+    for (const std::string_view mark : {std::string_view("'"), std::string_view("\xE2\x80\xB2")}) {
+        if (rest.substr(0, mark.size()) == mark && rest.substr(0, 2) != "''") {
+            double inches = 0;
+            if (!ReadInches(rest.substr(mark.size()), inches)) {
+                size.kind = SizeText::Kind::NotAUnit;
+                return size;
+            }
+            size.kind = SizeText::Kind::WithUnit;
+            size.unit = "Feet";
+            size.number = number + (number < 0 ? -inches : inches) / 12;
+            return size;
+        }
+    }
+    if (const std::optional<std::string_view> unit = UnitNamed(rest)) {
+        size.kind = SizeText::Kind::WithUnit;
+        size.unit = *unit;
+        size.number = number;
+        return size;
+    }
+    size.kind = SizeText::Kind::NotAUnit;
+    return size;
+}
+
+std::optional<std::string> TagValue(std::string_view tags, std::string_view key) {
+    // "key"=>"value","key"=>"value", with \" and \\ inside the quotes.
+    std::size_t i = 0;
+    auto quoted = [&](std::string& out) {
+        while (i < tags.size() && tags[i] != '"')
+            ++i;
+        if (i >= tags.size())
+            return false;
+        ++i;
+        out.clear();
+        for (; i < tags.size(); ++i) {
+            if (tags[i] == '\\' && i + 1 < tags.size()) {
+                out.push_back(tags[++i]);
+            } else if (tags[i] == '"') {
+                ++i;
+                return true;
+            } else {
+                out.push_back(tags[i]);
+            }
+        }
+        return false;
+    };
+    std::string name;
+    std::string value;
+    while (quoted(name)) {
+        const std::size_t arrow = tags.find("=>", i);
+        if (arrow == std::string_view::npos)
+            return std::nullopt;
+        i = arrow + 2;
+        if (!quoted(value))
+            return std::nullopt;
+        if (name == key)
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::vector<std::string>> TreeFieldsOf(std::string_view text) {
+    std::vector<std::vector<std::string>> alternatives;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view alternative = text.substr(start, comma - start);
+        std::vector<std::string> joined;
+        std::size_t from = 0;
+        while (from <= alternative.size()) {
+            const std::size_t plus = std::min(alternative.find('+', from), alternative.size());
+            const std::string_view name = Trimmed(alternative.substr(from, plus - from));
+            if (!name.empty())
+                joined.emplace_back(name);
+            from = plus + 1;
+        }
+        if (!joined.empty())
+            alternatives.push_back(std::move(joined));
+        start = comma + 1;
+    }
+    return alternatives;
+}
+
+FieldMapping::FieldMapping(FieldChoice choice, const data::SpeciesMap* map,
+                           const std::vector<std::string>& treeTypes)
+    : m_choice(std::move(choice)), m_map(map) {
+    for (const std::string& name : treeTypes)
+        m_treeTypes.push_back(Folded(name));
+}
+
+std::optional<FieldMapping::Place> FieldMapping::Find(const std::vector<std::string>& names,
+                                                      const std::string& name) const {
+    const std::string wanted = Folded(name);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (Folded(names[i]) == wanted)
+            return Place{i, {}};
+    // GDAL's OpenStreetMap driver keeps the tags it has no field for in other_tags.
+    if (m_otherTags)
+        return Place{std::nullopt, name};
+    return std::nullopt;
+}
+
+void FieldMapping::Bind(const std::vector<std::string>& names, std::vector<std::string>& missing) {
+    m_otherTags.reset();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (Folded(names[i]) == OtherTags)
+            m_otherTags = i;
+
+    m_tree.clear();
+    for (const std::vector<std::string>& alternative : m_choice.tree) {
+        std::vector<Place> places;
+        for (const std::string& name : alternative)
+            if (std::optional<Place> place = Find(names, name))
+                places.push_back(std::move(*place));
+        // An alternative is usable when all its fields are there.
+        if (places.size() == alternative.size())
+            m_tree.push_back(std::move(places));
+    }
+    if (m_tree.empty() && !m_choice.tree.empty()) {
+        std::string wanted;
+        for (const std::vector<std::string>& alternative : m_choice.tree) {
+            std::string joined;
+            for (const std::string& name : alternative)
+                joined += (joined.empty() ? "" : "+") + name;
+            wanted += (wanted.empty() ? "" : " or ") + joined;
+        }
+        missing.push_back(wanted);
+    }
+    const std::string& size = m_choice.diameter.empty() ? m_choice.girth : m_choice.diameter;
+    m_girth = Find(names, size);
+    if (!m_girth)
+        missing.push_back(size);
+    m_unit.reset();
+    if (m_choice.unit.empty()) {
+        m_unit = Find(names, m_choice.unitField);
+        if (!m_unit)
+            missing.push_back(m_choice.unitField);
+    }
+    m_category.reset();
+    if (m_choice.category.empty()) {
+        m_category = Find(names, m_choice.categoryField);
+        if (!m_category)
+            missing.push_back(m_choice.categoryField);
+    }
+    m_decline.reset();
+    if (!m_choice.declineField.empty()) {
+        m_decline = Find(names, m_choice.declineField);
+        if (!m_decline && m_choice.declineRequired)
+            missing.push_back(m_choice.declineField);
+    }
+}
+
+std::string FieldMapping::TextOf(const RowSource& row, const Place& place) const {
+    std::string storage;
+    const FieldValue value = ValueOf(row, place, storage);
+    if (value.Kind() == FieldKind::Text)
+        return std::string(value.Text());
+    if (value.Kind() == FieldKind::Number) {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value.Number()).ptr;
+        return std::string(digits, end);
+    }
+    return {};
+}
+
+FieldValue FieldMapping::ValueOf(const RowSource& row, const Place& place,
+                                 std::string& storage) const {
+    if (place.field)
+        return *place.field < row.FieldCount() ? row.Field(*place.field) : FieldValue{};
+    if (!m_otherTags || *m_otherTags >= row.FieldCount())
+        return {};
+    const FieldValue tags = row.Field(*m_otherTags);
+    if (tags.Kind() != FieldKind::Text)
+        return {};
+    const std::optional<std::string> value = TagValue(tags.Text(), place.tag);
+    if (!value)
+        return {};
+    storage = *value;
+    return FieldValue::OfText(storage);
+}
+
+bool FieldMapping::IsTreeType(std::string_view name) const {
+    const std::string folded = Folded(name);
+    for (const std::string& type : m_treeTypes)
+        if (type == folded)
+            return true;
+    return false;
+}
+
+RowEntry FieldMapping::EntryOf(const RowSource& row) const {
+    RowEntry entry;
+
+    // The tree: the first alternative whose name is a tree type or maps to one.
+    m_treeName.clear();
+    bool found = false;
+    for (const std::vector<Place>& alternative : m_tree) {
+        m_joined.clear();
+        for (const Place& place : alternative) {
+            const std::string part(Trimmed(TextOf(row, place)));
+            if (!part.empty())
+                m_joined += (m_joined.empty() ? "" : " ") + part;
+        }
+        if (m_joined.empty())
+            continue;
+        if (m_treeName.empty())
+            m_treeName = m_joined;
+        if (IsTreeType(m_joined)) {
+            m_treeType = m_joined;
+            found = true;
+            break;
+        }
+        if (m_map)
+            if (const std::optional<std::string_view> type = m_map->TreeTypeOf(m_joined)) {
+                m_treeType.assign(*type);
+                found = true;
+                break;
+            }
+    }
+    entry.tree = FieldValue::OfText(found ? m_treeType : m_treeName);
+    entry.treeName = m_treeName;
+
+    // The unit: the size's own, else the layer's, else the row's.
+    std::optional<std::string_view> unit;
+    bool unknownUnit = false;
+    FieldValue size = m_girth ? ValueOf(row, *m_girth, m_girthText) : FieldValue{};
+    if (size.Kind() == FieldKind::Text) {
+        const SizeText read = ReadSizeText(size.Text());
+        if (read.kind == SizeText::Kind::WithUnit) {
+            unit = read.unit;
+            size = FieldValue::OfNumber(read.number);
+        } else if (read.kind == SizeText::Kind::NotAUnit) {
+            unknownUnit = true;
+        }
+    }
+    if (unknownUnit) {
+        // The estimate refuses a unit it does not know, in its own words.
+        m_unitText = std::string(Trimmed(size.Text()));
+        entry.unit = FieldValue::OfText(m_unitText);
+    } else if (unit) {
+        entry.unit = FieldValue::OfText(*unit);
+    } else if (!m_choice.unit.empty()) {
+        unit = UnitNamed(m_choice.unit);
+        entry.unit = FieldValue::OfText(unit ? *unit : std::string_view(m_choice.unit));
+    } else if (m_unit) {
+        m_unitText = TextOf(row, *m_unit);
+        unit = UnitNamed(m_unitText);
+        entry.unit = FieldValue::OfText(unit ? *unit : std::string_view(m_unitText));
+    }
+
+    if (m_choice.diameter.empty() || size.Kind() == FieldKind::Empty) {
+        entry.girth = size;
+    } else {
+        double diameter = 0;
+        if (size.Kind() == FieldKind::Number) {
+            diameter = size.Number();
+        } else if (unit && *unit == "Feet") {
+            // As typed in feet: 1.6 is 1 ft 6 in.
+            const std::string_view text = Trimmed(size.Text());
+            const std::size_t point = text.find_first_of(".,");
+            double feet = 0;
+            double inches = 0;
+            LeadingNumber(text.substr(0, point), feet);
+            if (point != std::string_view::npos)
+                LeadingNumber(text.substr(point + 1), inches);
+            diameter = feet + (feet < 0 ? -inches : inches) / 12;
+        } else {
+            LeadingNumber(Trimmed(size.Text()), diameter);
+        }
+        entry.girth = FieldValue::OfNumber(std::numbers::pi * diameter);
+    }
+
+    if (!m_choice.category.empty()) {
+        entry.category = FieldValue::OfText(m_choice.category);
+    } else if (m_category) {
+        entry.category = ValueOf(row, *m_category, m_categoryText);
+    }
+    if (m_decline)
+        entry.decline = ValueOf(row, *m_decline, m_declineText);
+    return entry;
+}
+
+} // namespace batch

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// How a GIS layer's fields give a row's entry: which field holds the tree (its species, common
+// name or genus, through the species map), the girth or the diameter, the unit, the site
+// category and the decline. A size may carry its own unit ("310 cm", "3.1 m", "122 in",
+// "10'6\"", as OpenStreetMap allows); a diameter becomes a girth of pi x diameter, computed
+// once in double precision and then read as a typed girth of that value would be.
+
+#include "batch/SurveyTable.h"
+#include "data/SpeciesMap.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+// The unit of a size as the estimate names it ("Feet", "In", "Cm", "MM", "Meters") for a unit
+// as people write it: those names, "ft", "'", "in", "\"", "cm", "mm", "m", "metres"... in any
+// letter case; none when it is not a unit.
+std::optional<std::string_view> UnitNamed(std::string_view text);
+
+// A size read from a layer's text: a plain number stays a text (read as the window reads a
+// typed girth, feet and inches included); a number with a unit becomes a decimal number of that
+// unit; a number followed by anything else has an unknown unit.
+struct SizeText {
+    enum class Kind { Plain, WithUnit, NotAUnit };
+    Kind kind = Kind::Plain;
+    double number = 0;
+    std::string_view unit; // for WithUnit
+};
+SizeText ReadSizeText(std::string_view text);
+
+// The fields of the "key"=>"value" list that GDAL's OpenStreetMap driver keeps in other_tags:
+// the value of key, or none.
+std::optional<std::string> TagValue(std::string_view otherTags, std::string_view key);
+
+struct FieldChoice {
+    // Alternatives, the first that gives a tree type used; each the names of fields whose values
+    // are joined with a blank ("genre" and "espece" give "Platanus x hispanica").
+    std::vector<std::vector<std::string>> tree = {{"tree"}};
+    std::string girth = "girth";
+    std::string diameter;                   // instead of the girth, when set
+    std::string unit;                       // a unit for every row ...
+    std::string unitField = "unit";         // ... or the field that holds it
+    std::string category;                   // a category (name or number) for every row ...
+    std::string categoryField = "category"; // ... or its field
+    std::string declineField = "decline";   // optional: absent means 0 years
+    bool declineRequired = false;
+};
+
+// Reads "species,genus,taxon" and "genre+espece" into alternatives of joined fields.
+std::vector<std::vector<std::string>> TreeFieldsOf(std::string_view text);
+
+class FieldMapping : public EntryMapping {
+public:
+    // map may be null: the tree field then names tree types of Trees.dat only. treeTypes are the
+    // names of Trees.dat, which a tree field may also give directly.
+    FieldMapping(FieldChoice choice, const data::SpeciesMap* map,
+                 const std::vector<std::string>& treeTypes);
+
+    void Bind(const std::vector<std::string>& fieldNames,
+              std::vector<std::string>& missing) override;
+    RowEntry EntryOf(const RowSource& row) const override;
+
+    // For a refusal of the tree: the name the current row gave, as it is in the layer.
+    const std::string& TreeName() const { return m_treeName; }
+
+private:
+    // A field found among the layer's, or a key of its other_tags.
+    struct Place {
+        std::optional<std::size_t> field;
+        std::string tag;
+    };
+    std::optional<Place> Find(const std::vector<std::string>& names, const std::string& name) const;
+    std::string TextOf(const RowSource& row, const Place& place) const;
+    FieldValue ValueOf(const RowSource& row, const Place& place, std::string& storage) const;
+    bool IsTreeType(std::string_view name) const;
+
+    FieldChoice m_choice;
+    const data::SpeciesMap* m_map;
+    std::vector<std::string> m_treeTypes; // folded
+    std::optional<std::size_t> m_otherTags;
+    std::vector<std::vector<Place>> m_tree;
+    std::optional<Place> m_girth, m_unit, m_category, m_decline;
+    // The texts a row's entry points into, kept until the next row.
+    mutable std::string m_treeName, m_treeType, m_girthText, m_unitText, m_categoryText,
+        m_declineText, m_joined;
+};
+
+} // namespace batch

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The species map: which tree type of Trees.dat a tree named by its species, its common name or
+// its genus is, read from a plain file beside Trees.dat (Species.map). One mapping a line:
+//
+//   Quercus robur = Oak        # comment to the end of the line
+//   Quercus * = Oak            # the genus: any Quercus not listed by its species
+//
+// Names are matched without regard to letter case, blanks and the hybrid sign (the sign × or
+// a lone letter x between genus and epithet), so "Platanus × hispanica", "platanus x
+// hispanica" and "Platanus hispanica" are one name. A name is looked up whole, then as its
+// first two words (the species of a cultivar or subspecies), then by its genus where the file
+// lists the genus; an unlisted name maps to nothing, never to a guess.
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace data {
+
+inline constexpr const char* SpeciesMapFile = "Species.map";
+
+struct SpeciesMapFault {
+    int line = 0; // counted from 1
+    std::string message;
+};
+
+class SpeciesMap {
+public:
+    struct Entry {
+        std::string name; // as written, "Quercus *" for a genus
+        std::string treeType;
+        int line = 0;
+    };
+
+    // The tree type for a name; none when the map has neither the name nor its genus.
+    std::optional<std::string_view> TreeTypeOf(std::string_view name) const;
+    const std::vector<Entry>& Entries() const { return m_entries; }
+
+    // Adds one mapping; false when the name is already mapped to another tree type.
+    bool Add(Entry entry);
+
+private:
+    std::vector<Entry> m_entries;
+    std::unordered_map<std::string, std::size_t> m_names; // folded name: entry
+    std::unordered_map<std::string, std::size_t> m_genera;
+};
+
+// The file's mappings, or the first line at fault.
+std::variant<SpeciesMap, SpeciesMapFault> ReadSpeciesMap(std::istream& in);
+
+} // namespace data

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Gdal.h"
+
+#include <cpl_error.h>
+
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+namespace gis {
+
+namespace {
+
+// A warning is said once: a layer of a million features with the same field truncated would
+// otherwise say it a million times. Failures are not printed here: the caller reports them.
+void CPL_STDCALL SayWarnings(CPLErr level, CPLErrorNum, const char* message) {
+    static std::mutex lock;
+    static std::set<std::string> said;
+    if (level != CE_Warning || message == nullptr)
+        return;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (said.size() < 1000 && said.insert(message).second)
+        std::fprintf(stderr, "GDAL warning: %s\n", message);
+}
+
+} // namespace
+
+void UseGdal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GDALAllRegister();
+        CPLSetErrorHandler(SayWarnings);
+    });
+}
+
+std::string GdalError(const std::string& fallback) {
+    const char* message = CPLGetLastErrorMsg();
+    if (CPLGetLastErrorType() >= CE_Failure && message != nullptr && *message != '\0')
+        return message;
+    return fallback;
+}
+
+void ResetGdalError() {
+    CPLErrorReset();
+}
+
+bool GdalFailed() {
+    return CPLGetLastErrorType() >= CE_Failure;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace gis

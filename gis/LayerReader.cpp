@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReaderInternals.h"
+
+#include <cpl_string.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace gis {
+
+namespace {
+
+// "48.8566, 2.3522": latitude, then longitude, in degrees; blanks around either are allowed.
+std::unique_ptr<OGRPoint> PointOfLatLon(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return nullptr;
+    auto read = [](std::string_view part, double& out) {
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t'))
+            part.remove_suffix(1);
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return ec == std::errc{} && end == part.data() + part.size() && std::isfinite(out);
+    };
+    double lat = 0;
+    double lon = 0;
+    if (!read(text.substr(0, comma), lat) || !read(text.substr(comma + 1), lon) ||
+        std::fabs(lat) > 90 || std::fabs(lon) > 180)
+        return nullptr;
+    return std::make_unique<OGRPoint>(lon, lat);
+}
+
+std::string LayerList(GDALDataset& dataset) {
+    std::string names;
+    for (int i = 0; i < dataset.GetLayerCount(); ++i)
+        names += (i > 0 ? ", " : "") + std::string(dataset.GetLayer(i)->GetName());
+    return names.empty() ? std::string("none") : names;
+}
+
+} // namespace
+
+LayerReader::LayerReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+LayerReader::~LayerReader() = default;
+
+std::unique_ptr<LayerReader> LayerReader::Open(const LayerRequest& request, std::string& error) {
+    UseGdal();
+    auto impl = std::make_unique<Impl>();
+    CPLStringList options;
+    for (const std::string& option : request.openOptions)
+        options.AddString(option.c_str());
+    ResetGdalError();
+    impl->dataset = GDALDatasetUniquePtr(GDALDataset::Open(request.path.c_str(),
+                                                           GDAL_OF_VECTOR | GDAL_OF_VERBOSE_ERROR,
+                                                           nullptr, options.List(), nullptr));
+    if (!impl->dataset) {
+        error = GdalError(request.path + " is not a vector dataset that GDAL can read");
+        return nullptr;
+    }
+    GDALDataset& dataset = *impl->dataset;
+    if (dataset.GetLayerCount() == 0) {
+        error = request.path + " has no layer";
+        return nullptr;
+    }
+    impl->layer =
+        request.layer.empty() ? dataset.GetLayer(0) : dataset.GetLayerByName(request.layer.c_str());
+    if (impl->layer == nullptr) {
+        error =
+            request.path + " has no layer " + request.layer + "; its layers: " + LayerList(dataset);
+        return nullptr;
+    }
+    impl->driverName = dataset.GetDriver() ? dataset.GetDriver()->GetDescription() : "";
+    impl->layerName = impl->layer->GetName();
+    const OGRFeatureDefn& definition = *impl->layer->GetLayerDefn();
+    for (int i = 0; i < definition.GetFieldCount(); ++i) {
+        const OGRFieldDefn& field = *definition.GetFieldDefn(i);
+        impl->fieldNames.emplace_back(field.GetNameRef());
+        impl->foldedNames.push_back(LowerAscii(field.GetNameRef()));
+        const OGRFieldType type = field.GetType();
+        impl->numeric.push_back(type == OFTInteger || type == OFTInteger64 || type == OFTReal);
+    }
+    if (!request.latLonField.empty() && definition.GetGeomFieldCount() == 0) {
+        const int index = definition.GetFieldIndex(request.latLonField.c_str());
+        if (index < 0) {
+            std::string names;
+            for (const std::string& name : impl->fieldNames)
+                names += (names.empty() ? "" : ", ") + name;
+            error = request.path + " has no field " + request.latLonField +
+                    "; its fields: " + (names.empty() ? std::string("none") : names);
+            return nullptr;
+        }
+        impl->latLonField = index;
+        impl->latLonSrs = std::make_unique<OGRSpatialReference>();
+        impl->latLonSrs->importFromEPSG(4326);
+        impl->latLonSrs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    }
+    impl->layer->ResetReading();
+    return std::unique_ptr<LayerReader>(new LayerReader(std::move(impl)));
+}
+
+const std::string& LayerReader::DriverName() const {
+    return m_impl->driverName;
+}
+
+const std::string& LayerReader::LayerName() const {
+    return m_impl->layerName;
+}
+
+const std::vector<std::string>& LayerReader::FieldNames() const {
+    return m_impl->fieldNames;
+}
+
+std::optional<std::size_t> LayerReader::FieldIndex(std::string_view name) const {
+    const std::string folded = LowerAscii(std::string(name));
+    for (std::size_t i = 0; i < m_impl->foldedNames.size(); ++i)
+        if (m_impl->foldedNames[i] == folded)
+            return i;
+    return std::nullopt;
+}
+
+bool LayerReader::Next() {
+    ResetGdalError();
+    m_impl->feature.reset(m_impl->layer->GetNextFeature());
+    if (!m_impl->feature) {
+        if (GdalFailed())
+            m_impl->error = GdalError("cannot read feature " + std::to_string(m_impl->number + 1));
+        return false;
+    }
+    ++m_impl->number;
+    if (m_impl->latLonField >= 0) {
+        m_impl->latLonPoint.reset();
+        if (m_impl->feature->IsFieldSetAndNotNull(m_impl->latLonField))
+            m_impl->latLonPoint =
+                PointOfLatLon(m_impl->feature->GetFieldAsString(m_impl->latLonField));
+    }
+    return true;
+}
+
+const std::string& LayerReader::Error() const {
+    return m_impl->error;
+}
+
+long long LayerReader::FeatureNumber() const {
+    return m_impl->number;
+}
+
+FieldValue LayerReader::Value(std::size_t field) const {
+    FieldValue value;
+    OGRFeature* feature = m_impl->feature.get();
+    const int i = static_cast<int>(field);
+    if (feature == nullptr || field >= m_impl->numeric.size() || !feature->IsFieldSetAndNotNull(i))
+        return value;
+    if (m_impl->numeric[field]) {
+        value.kind = FieldValue::Kind::Number;
+        value.number = feature->GetFieldAsDouble(i);
+    } else {
+        value.kind = FieldValue::Kind::Text;
+        value.text = feature->GetFieldAsString(i);
+    }
+    return value;
+}
+
+std::string DriverReadingExtension(const std::string& path) {
+    UseGdal();
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.' || dot + 1 >= path.size())
+        return {};
+    const std::string extension = LowerAscii(path.substr(dot + 1));
+    GDALDriverManager& drivers = *GetGDALDriverManager();
+    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
+        GDALDriver& driver = *drivers.GetDriver(i);
+        const char* vector = driver.GetMetadataItem(GDAL_DCAP_VECTOR);
+        if (vector == nullptr || !EQUAL(vector, "YES"))
+            continue;
+        const char* list = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
+        if (list == nullptr)
+            list = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
+        if (list == nullptr)
+            continue;
+        const CPLStringList extensions(CSLTokenizeString(list));
+        for (int e = 0; e < extensions.size(); ++e)
+            if (LowerAscii(extensions[e]) == extension)
+                return driver.GetDescription();
+    }
+    return {};
+}
+
+} // namespace gis
