@@ -98,10 +98,10 @@ RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
 AddedValue RowEstimate::Value(calc::Added column) const {
     const std::string& text = Text(column);
     const calc::ColumnType type = calc::ColumnOf(column).type;
-    if (type == calc::ColumnType::String)
-        return std::string_view(text);
     if (text.empty())
         return std::monostate{};
+    if (type == calc::ColumnType::String)
+        return std::string_view(text);
     // A figure written with a decimal comma is read with the point.
     std::string number = text;
     for (char& c : number)

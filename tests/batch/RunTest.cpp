@@ -168,6 +168,8 @@ TEST_F(RunInProcess, ValuesAreTheTextsTyped) {
         std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::Diameter)]));
     EXPECT_TRUE(
         std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::Age)]));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::GirthShown)]));
     EXPECT_EQ(std::get<std::string>(small[static_cast<std::size_t>(Added::Status)]), "Too small !");
     // A category is a whole number of the list.
     EXPECT_EQ(written.texts[2][static_cast<std::size_t>(Added::Status)], "Unknown Category");

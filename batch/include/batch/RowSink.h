@@ -18,8 +18,8 @@ namespace batch {
 // The texts of the added columns, in the order of calc::AddedColumns.
 using AddedTexts = std::array<std::string, calc::AddedColumnCount>;
 
-// A value of an added column as its type holds it: an integer, a real or the status text
-// (which points into the estimate's texts); nothing where the column is empty.
+// A value of an added column as its type holds it: an integer, a real, or a text (the girth
+// shown, the status) that points into the estimate's texts; nothing where the column is empty.
 using AddedValue = std::variant<std::monostate, std::int64_t, double, std::string_view>;
 
 // The estimate of one row: the texts the window shows, and the same as typed values.
