@@ -125,6 +125,8 @@ endfunction()
 # OFFSCREEN: a Qt program, whose main (tests/support/QtTestMain.cpp) runs the tests inside a
 # QApplication on Qt's offscreen platform; each test runs in a process of its own, which starts
 # a QApplication, and so does listing them. Link GTest::gtest, not gtest_main.
+# A test that calls GTEST_SKIP() shows as skipped in ctest: gtest_discover_tests gives each test
+# the skip expression "[  SKIPPED ]", which the properties here leave in place.
 function(veltrum_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OFFSCREEN" "PREFIX" "SOURCES;LINKS;DEFINITIONS")
   add_executable(${name} ${arg_SOURCES})
@@ -143,7 +145,10 @@ function(veltrum_add_gtest name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
   else()
-    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES)
+    # Listing the tests is part of the build; on a loaded machine, and in the sanitizers' build,
+    # it takes longer than CMake's 5 seconds.
+    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
 

@@ -112,7 +112,7 @@ void EntrySteps::AttachHandlers() {
         m_model.On(*list).DblClick = [this, step = step] { (this->*step)(); };
     }
 
-    // A click greys the figures, which gaining the focus does not: the field has always done so.
+    // A click greys the figures; gaining the focus leaves them as they are.
     m_model.On(f.GridRef).Click = [this] {
         ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
     };

@@ -6,11 +6,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(failures 0)
-macro(fail text)
-  message(SEND_ERROR "${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/Failures.cmake")
 
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
   if(NOT ${tool} OR ${tool} MATCHES "-NOTFOUND$")
@@ -183,7 +179,5 @@ if(EXISTS "${manpage}")
   endif()
 endif()
 
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} problem(s) in the installed tree under ${PREFIX}")
-endif()
+end_if_failed("in the installed tree under ${PREFIX}")
 message(STATUS "installed tree under ${PREFIX} is complete and valid")
