@@ -58,8 +58,7 @@ public:
     LayerSink(const LayerSink&) = delete;
     LayerSink& operator=(const LayerSink&) = delete;
 
-    void Start(const RowSource& source,
-               const std::array<std::string_view, calc::AddedColumnCount>& added) override;
+    void Start(const RowSource& source, const AddedLayout& added) override;
     void Write(const RowSource& source, const RowEstimate& estimate) override;
     bool Ok() const override { return m_writer && m_fault.empty(); }
     bool Flush() override { return Ok(); }

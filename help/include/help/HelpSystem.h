@@ -22,7 +22,8 @@ public:
     HelpSystem(ui::WindowModel& model, ui::MainForm& form, data::FileSystem& files,
                data::LineReader& reader);
 
-    // Shows topic HelpTopic while help is on and gives the focus back to the topic's field.
+    // Shows the form's current topic while help is on and gives the focus back to the topic's
+    // field.
     void ShowCurrentTopic() override;
     // Adds one body line of a topic to HelpText, "{Cr}" becoming a line break.
     void AppendBodyLine(std::string_view line);
@@ -40,7 +41,7 @@ private:
     data::FileSystem& m_files;
     data::LineReader& m_reader;
 
-    // Finds topic HelpTopic in the opened file and shows it in the help window.
+    // Finds the form's current topic in the opened file and shows it in the help window.
     void ShowTopicFrom(data::TextFile& file);
     void GiveFocusBack();
 };
