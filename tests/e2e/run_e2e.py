@@ -1028,14 +1028,7 @@ def faulty_data_file(run):
     expected = ("File error in Trees.DAT in the -> Tree Type <- section.\r\n"
                 "at line  7  - Veltrum cannot continue.")
 
-    def alert():
-        app = s.program.application()
-        d.refresh(app)
-        for node in d.walk(app):
-            if d.role(node) == "alert" and d.showing(node):
-                return node
-        return None
-    box = s.expect(alert, "a critical message box (an alert) should be shown")
+    box, _ = alert(s, "a critical message box (an alert) should be shown")
     app = s.program.application()
     others = [f"{d.role(w)} '{d.name(w)}'" for w in d.children(app)
               if d.showing(w) and w != box]
