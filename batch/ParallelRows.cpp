@@ -66,16 +66,17 @@ private:
     std::string m_fault;
 };
 
-// The first record boundary after from: the offset after the first line feed at or after from
-// with an even number of quotes before it, counted from a point where the count was even and
-// with oddBefore telling the parity from there up to from. size if there is none.
-long long BoundaryAfter(int fd, long long from, bool oddBefore, long long size, std::string& buffer,
-                        bool& readFailed) {
+// The first record boundary after from, before limit: the offset after the first line feed in
+// [from, limit) with an even number of quotes before it, counted from a point where the count
+// was even and with oddBefore telling the parity from there up to from. Empty if there is none.
+std::optional<long long> BoundaryAfter(int fd, long long from, bool oddBefore, long long limit,
+                                       std::string& buffer, bool& readFailed) {
     bool odd = oddBefore;
-    for (long long at = from; at < size;) {
-        if (!ReadAt(fd, at, ScanBytes, buffer)) {
+    for (long long at = from; at < limit;) {
+        const auto want = static_cast<std::size_t>(std::min<long long>(ScanBytes, limit - at));
+        if (!ReadAt(fd, at, want, buffer)) {
             readFailed = true;
-            return size;
+            return std::nullopt;
         }
         if (buffer.empty())
             break;
@@ -88,7 +89,7 @@ long long BoundaryAfter(int fd, long long from, bool oddBefore, long long size, 
         }
         at += static_cast<long long>(buffer.size());
     }
-    return size;
+    return std::nullopt;
 }
 
 std::size_t QuotesIn(std::string_view bytes) {
@@ -178,16 +179,24 @@ public:
                 // The piece: from the first boundary at or after the block's start to the first
                 // at or after the next block's, each found by the byte before it.
                 bool failed = false;
-                piece.start = i == 0 ? m_dataStart
-                                     : BoundaryAfter(m_fd, blockStart - 1,
-                                                     oddBefore != (PreviousByteIsQuote(blockStart)),
-                                                     m_size, scan, failed);
+                // Only a boundary inside the block starts a piece: a block without one (in a
+                // quoted field longer than a block, or a table of CR line ends) belongs to the
+                // piece before it, which reads on to the next boundary.
+                const std::optional<long long> start =
+                    i == 0 ? std::optional<long long>(m_dataStart)
+                           : BoundaryAfter(m_fd, blockStart - 1,
+                                           oddBefore != PreviousByteIsQuote(blockStart), blockEnd,
+                                           scan, failed);
                 const bool lastBlock = i + 1 == m_blocks;
                 const bool oddAtLast =
                     (oddBefore != ((quotes - (block.back() == '"' ? 1 : 0)) % 2 != 0));
-                piece.end =
-                    lastBlock ? m_size
-                              : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size, scan, failed);
+                piece.start = start ? *start : blockEnd;
+                piece.end = piece.start;
+                if (start && !failed)
+                    piece.end = lastBlock ? m_size
+                                          : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size,
+                                                          scan, failed)
+                                                .value_or(m_size);
                 piece.start = std::min(piece.start, piece.end);
                 if (failed || !ReadAt(m_fd, piece.start,
                                       static_cast<std::size_t>(piece.end - piece.start), bytes)) {

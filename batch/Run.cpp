@@ -13,6 +13,7 @@
 #include <ctime>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,6 +26,19 @@ int CurrentYear() {
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_year + 1900;
+}
+
+// A table without a required column is most often one read with the wrong delimiter: its
+// whole header is then one name.
+std::string MissingColumnsMessage(const std::string& table, const std::vector<std::string>& missing,
+                                  char delimiter) {
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    const std::string shown =
+        delimiter == '\t' ? std::string("\"\\t\" (tab)") : "\"" + std::string(1, delimiter) + "\"";
+    return table + " has no column " + names + " in its header row, read with the delimiter " +
+           shown + "; if the table uses another, give it with --delimiter";
 }
 
 int Fail(std::ostream& err, const std::string& message) {
@@ -62,10 +76,9 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
     ProgressReport progress(options.progress, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
     const bool started = source.Start();
     ParallelOutcome parallel;
-    if (started) {
-        table.TakeHeader(source);
+    if (started && !table.TakeHeader(source)) {
         // A layer without a field it is told to read is a usage error, not a refusal per row.
-        if (overLayers && !table.MissingColumns().empty()) {
+        if (overLayers) {
             std::string missing;
             for (const std::string& name : table.MissingColumns())
                 missing += (missing.empty() ? "" : ", ") + name;
@@ -75,6 +88,10 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
             return Fail(err, source.Name() + " has no field " + missing + "; its fields: " +
                                  (fields.empty() ? std::string("none") : fields));
         }
+        return Fail(
+            err, MissingColumnsMessage(source.Name(), table.MissingColumns(), options.delimiter));
+    }
+    if (started) {
         // A CSV file read by its column names is estimated in pieces on several threads;
         // anything else row by row.
         auto* csvSource = dynamic_cast<CsvSource*>(&source);
@@ -107,15 +124,6 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
         return Fail(err, sink.Fault());
     }
     progress.Finish(rows, refused);
-
-    if (!table.MissingColumns().empty()) {
-        std::string names;
-        for (const std::string& name : table.MissingColumns())
-            names += (names.empty() ? "" : ", ") + name;
-        err << ProgramName << ": " << source.Name() << " has no column " << names
-            << ": every row is refused\n";
-        return 1;
-    }
     return refused > 0 ? 1 : 0;
 }
 
