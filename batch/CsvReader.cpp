@@ -31,6 +31,15 @@ bool IsAscii(std::string_view bytes) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
+// The first CR or LF: the LF found first, then a CR looked for only before it, each by memchr.
+std::size_t LineEndIn(std::string_view bytes) {
+    const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
+    const std::size_t upTo = lf ? static_cast<std::size_t>(lf - bytes.data()) : bytes.size();
+    if (const auto* cr = static_cast<const char*>(std::memchr(bytes.data(), '\r', upTo)))
+        return static_cast<std::size_t>(cr - bytes.data());
+    return lf ? upTo : std::string_view::npos;
+}
+
 } // namespace
 
 CsvReader::CsvReader(char delimiter, RecordHandler onRecord) : m_onRecord(std::move(onRecord)) {
@@ -112,7 +121,7 @@ bool CsvReader::FeedLine(std::string_view piece) {
 // alone each end one line, also where a CR LF is split between two pieces.
 bool CsvReader::FeedBytes(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t lineEnd = bytes.find_first_of("\r\n");
+        const std::size_t lineEnd = LineEndIn(bytes);
         if (lineEnd == std::string_view::npos) {
             m_afterCr = false;
             return FeedLine(bytes);
