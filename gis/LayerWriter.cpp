@@ -118,28 +118,7 @@ bool CanCreate(const std::string& name) {
 }
 
 std::string DriverForExtension(const std::string& path) {
-    UseGdal();
-    std::string extension = fs::path(path).extension().string();
-    if (extension.size() < 2)
-        return {};
-    extension = LowerAscii(extension.substr(1));
-    GDALDriverManager& drivers = *GetGDALDriverManager();
-    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
-        GDALDriver& driver = *drivers.GetDriver(i);
-        if (!IsYes(driver.GetMetadataItem(GDAL_DCAP_VECTOR)) ||
-            !IsYes(driver.GetMetadataItem(GDAL_DCAP_CREATE)))
-            continue;
-        const char* list = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
-        if (list == nullptr)
-            list = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
-        if (list == nullptr)
-            continue;
-        const CPLStringList extensions(CSLTokenizeString(list));
-        for (int e = 0; e < extensions.size(); ++e)
-            if (LowerAscii(extensions[e]) == extension)
-                return driver.GetDescription();
-    }
-    return {};
+    return DriverClaiming(path, true);
 }
 
 std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
