@@ -8,6 +8,7 @@
 #include "desktop/Binding.h"
 #include "desktop/CommandLine.h"
 #include "desktop/QtPlatform.h"
+#include "desktop/RecordServices.h"
 #include "ui/WindowModel.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char* argv[]) {
     desktop::QtPlatform platform(commandLine.dataFolder);
     data::FolderFiles files(commandLine.dataFolder);
     app::Program program(platform.Get(), files);
+    // Printing and the survey database are opened only when first used.
+    desktop::QtRecordServices records;
+    program.form.SetRecordServices(records.Get());
     ui::WindowModel& model = program.model;
 
     desktop::SubstituteDesignFonts();
@@ -40,6 +44,7 @@ int main(int argc, char* argv[]) {
         return 1;
 
     desktop::Binding binding(model);
+    records.SetBeforeDialog([&binding] { binding.Sync(); });
     // The focus goes to the first field once start-up is done, as the first event.
     QTimer::singleShot(0, &binding, [&] {
         model.RunPendingFocus();

@@ -48,12 +48,14 @@ void CsvReader::OnField(void* bytes, std::size_t size, void* self) {
 
 void CsvReader::OnRecordEnd(int, void* self) {
     auto& reader = *static_cast<CsvReader*>(self);
-    if (!reader.m_tooManyFields)
-        reader.m_onRecord(reader.m_record);
-    reader.m_record.count = 0;
+    CsvRecord& r = reader.m_record;
+    const bool empty =
+        std::all_of(r.fields.begin(), r.fields.begin() + static_cast<std::ptrdiff_t>(r.count),
+                    [](const std::string& field) { return field.empty(); });
+    if (!reader.m_tooManyFields && !empty)
+        reader.m_onRecord(r);
+    r.count = 0;
     reader.m_recordBytes = 0;
-    // A record ended by a CR alone is followed by the next on the same line.
-    reader.m_record.line = reader.m_line;
 }
 
 bool CsvReader::Fail(std::string why, long long line) {
@@ -63,9 +65,12 @@ bool CsvReader::Fail(std::string why, long long line) {
 
 bool CsvReader::FeedLine(std::string_view piece) {
     // Between records (the parser's state 0): a record starts on this line, and a record that
-    // reaches over several lines keeps the line where it started.
-    if (m_parser.pstate == 0)
+    // reaches over several lines keeps the line where it started. Empty lines between records
+    // are no part of a record, so they count toward no record's bound.
+    if (m_parser.pstate == 0) {
         m_record.line = m_line;
+        m_recordBytes = 0;
+    }
     m_recordBytes += piece.size();
     if (m_recordBytes > MaxRecordBytes)
         return Fail("A row longer than " + std::to_string(MaxRecordBytes) + " bytes starts",
@@ -83,15 +88,22 @@ bool CsvReader::FeedLine(std::string_view piece) {
     return true;
 }
 
+// Fed one line at a time, so that each record knows the line it starts on: CR LF, LF and CR
+// alone each end one line, also where a CR LF is split between two pieces.
 bool CsvReader::FeedBytes(std::string_view bytes) {
     while (!bytes.empty()) {
-        const std::size_t lineEnd = bytes.find('\n');
-        const std::size_t size = lineEnd == std::string_view::npos ? bytes.size() : lineEnd + 1;
-        if (!FeedLine(bytes.substr(0, size)))
+        const std::size_t lineEnd = bytes.find_first_of("\r\n");
+        if (lineEnd == std::string_view::npos) {
+            m_afterCr = false;
+            return FeedLine(bytes);
+        }
+        const bool lfOfCrLf = lineEnd == 0 && bytes[0] == '\n' && m_afterCr;
+        if (!FeedLine(bytes.substr(0, lineEnd + 1)))
             return false;
-        if (lineEnd != std::string_view::npos)
+        if (!lfOfCrLf)
             ++m_line;
-        bytes.remove_prefix(size);
+        m_afterCr = bytes[lineEnd] == '\r';
+        bytes.remove_prefix(lineEnd + 1);
     }
     return true;
 }
@@ -100,13 +112,11 @@ bool CsvReader::Feed(std::string_view bytes) {
     if (!m_fault.empty())
         return false;
     if (!m_started) {
-        // The mark may arrive split over several pieces from a pipe.
-        const std::size_t take =
-            std::min(bytes.size(), data::Utf8ByteOrderMark.size() - m_start.size());
+        // The first bytes say what the table is; they may arrive split over several pieces.
+        const std::size_t take = std::min(bytes.size(), StartBytes - m_start.size());
         m_start.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
-        if (m_start.size() < data::Utf8ByteOrderMark.size() &&
-            data::Utf8ByteOrderMark.starts_with(m_start))
+        if (m_start.size() < StartBytes)
             return true;
         if (!StartTable())
             return false;
@@ -117,7 +127,12 @@ bool CsvReader::Feed(std::string_view bytes) {
 bool CsvReader::StartTable() {
     m_started = true;
     const std::string start = std::exchange(m_start, {});
-    return start == data::Utf8ByteOrderMark || FeedBytes(start);
+    if (data::LooksLikeUtf16(start)) {
+        m_fault = Utf16Fault;
+        return false;
+    }
+    m_marked = start.starts_with(data::Utf8ByteOrderMark);
+    return FeedBytes(std::string_view(start).substr(m_marked ? data::Utf8ByteOrderMark.size() : 0));
 }
 
 bool CsvReader::Finish() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/CsvTable.h"
 
+#include "data/LineReader.h"
+
 #include <csv.h>
 
 #include <cerrno>
@@ -110,11 +112,13 @@ void CsvSink::AppendField(const FieldValue& value) {
         m_delimiter);
 }
 
-void CsvSink::Start(const RowSource& source,
-                    const std::array<std::string_view, calc::AddedColumnCount>& added) {
+void CsvSink::Start(const RowSource& source, const AddedLayout& added) {
     const std::vector<std::string>& names = source.FieldNames();
     m_width = names.size();
+    m_inPlace = added.inPlace;
     std::string& out = m_out.Buffer();
+    if (source.MarkedUtf8())
+        out.append(data::Utf8ByteOrderMark);
     bool first = true;
     auto next = [&] {
         if (!first)
@@ -125,9 +129,12 @@ void CsvSink::Start(const RowSource& source,
         next();
         AppendCsvField(out, name, m_delimiter);
     }
-    for (const std::string_view name : added) {
-        next();
-        AppendCsvField(out, name, m_delimiter);
+    // In place, the table's own names stand over the added columns already.
+    if (!m_inPlace) {
+        for (const std::string& name : added.names) {
+            next();
+            AppendCsvField(out, name, m_delimiter);
+        }
     }
     out.push_back('\n');
     m_out.Written();
@@ -144,12 +151,16 @@ void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
     };
     for (std::size_t i = 0; i < m_width; ++i) {
         next();
-        if (i < count)
+        if (m_inPlace && i >= *m_inPlace && i - *m_inPlace < estimate.texts.size())
+            AppendCsvField(out, estimate.texts[i - *m_inPlace], m_delimiter);
+        else if (i < count)
             AppendField(source.Field(i));
     }
-    for (const std::string& text : estimate.texts) {
-        next();
-        AppendCsvField(out, text, m_delimiter);
+    if (!m_inPlace) {
+        for (const std::string& text : estimate.texts) {
+            next();
+            AppendCsvField(out, text, m_delimiter);
+        }
     }
     for (std::size_t i = m_width; i < count; ++i) {
         next();

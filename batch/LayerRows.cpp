@@ -175,31 +175,30 @@ LayerSink::LayerSink(const LayerSource& source, const Options& options)
     m_request.driver = options.layers.format;
 }
 
-void LayerSink::Start(const RowSource&,
-                      const std::array<std::string_view, calc::AddedColumnCount>& added) {
+void LayerSink::Start(const RowSource&, const AddedLayout& added) {
     if (m_source.Reader() == nullptr) {
         m_fault = "no layer to write";
         return;
     }
     m_request.added.clear();
     m_textColumns.clear();
-    for (std::size_t i = 0; i < added.size(); ++i) {
+    for (std::size_t i = 0; i < added.names.size(); ++i) {
         const calc::AddedColumn& column = calc::AddedColumns[i];
         const gis::FieldType type =
             column.type == calc::ColumnType::Integer ? gis::FieldType::Integer
             : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
                                                      : gis::FieldType::String;
-        m_request.added.push_back({std::string(added[i]), std::string(column.shortName), type});
+        m_request.added.push_back({added.names[i], std::string(column.shortName), type});
     }
     if (m_textFields)
-        for (std::size_t i = 0; i < added.size(); ++i) {
+        for (std::size_t i = 0; i < added.names.size(); ++i) {
             const calc::AddedColumn& column = calc::AddedColumns[i];
             if (column.type == calc::ColumnType::String)
                 continue;
             m_textColumns.push_back(i);
             std::string shortName(column.shortName.substr(0, 8));
             m_request.added.push_back(
-                {std::string(added[i]) + "_text", shortName + "_t", gis::FieldType::String});
+                {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
         }
     m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
 }

@@ -66,9 +66,12 @@ the names do not matter):
   girth     the girth as typed into the window; in Feet, 10.6 is 10 ft 6 in
   decline   the years of decline (optional; empty or absent means 0)
 A comma in the girth or decline is read as the decimal point. Every other column
-passes through unchanged, in its place.
+passes through in its place, byte for byte, but a field that is not UTF-8, which
+is read as Windows-1252 and written as UTF-8. A table without a required column
+is refused.
 
-Columns added, in this order:
+Columns added, in this order (replaced in place in a table that holds all of
+them in this order; named with the suffix _veltrum where the table has the name):
 )" + columns +
            R"(
 Each figure is written as the window shows it, with "." as the decimal point
@@ -78,7 +81,7 @@ refusal empty.
 
 Exit status: 0 when every row was estimated, 1 when one or more rows were
 refused (all rows are still written), 2 for a usage error, an unreadable table,
-a faulty Trees.dat or a malformed CSV.
+a table without a required column, a faulty Trees.dat or a malformed CSV.
 
 Example:
   veltrum-batch --data /usr/share/veltrum /usr/share/veltrum/survey.csv -o ages.csv)";

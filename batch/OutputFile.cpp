@@ -95,7 +95,7 @@ void HandleEndingSignals() {
     signal(SIGXFSZ, SIG_IGN);
 }
 
-OutputFile::OutputFile(const std::string& path) : m_target(path) {
+OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
     m_buffer.reserve(FlushBytes + 4096);
     if (path.empty() || path == "-") {
         m_fd = STDOUT_FILENO;
@@ -117,13 +117,15 @@ OutputFile::OutputFile(const std::string& path) : m_target(path) {
         OpenTemporary();
         return;
     }
-    // The name of standard output (/dev/stdout, /proc/self/fd/1) is standard output, whatever
-    // it is: a pipe, a terminal, a file opened for appending.
-    struct stat out {};
-    if (fstat(STDOUT_FILENO, &out) == 0 && SameFile(out, target)) {
-        m_fd = STDOUT_FILENO;
-        m_stream = true;
-        return;
+    // A name of standard output or standard error (/dev/stdout, /proc/self/fd/2) is that
+    // stream, whatever it is: a pipe, a terminal, a file opened for appending.
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (fstat(fd, &stream) == 0 && SameFile(stream, target)) {
+            m_fd = fd;
+            m_stream = true;
+            return;
+        }
     }
     if (S_ISDIR(target.st_mode)) {
         m_error = path + " is a folder";
@@ -208,7 +210,9 @@ bool OutputFile::Flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            Fail("cannot write the table", errno);
+            Fail("cannot write the table to " +
+                     (m_fd == STDOUT_FILENO ? "standard output" : m_name),
+                 errno);
             break;
         }
         at += n;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace batch {
 
@@ -20,6 +21,19 @@ int CurrentYear() {
     std::tm local{};
     localtime_r(&now, &local);
     return local.tm_year + 1900;
+}
+
+// A table without a required column is most often one read with the wrong delimiter: its
+// whole header is then one name.
+std::string MissingColumnsMessage(const std::string& table, const std::vector<std::string>& missing,
+                                  char delimiter) {
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    const std::string shown =
+        delimiter == '\t' ? std::string("\"\\t\" (tab)") : "\"" + std::string(1, delimiter) + "\"";
+    return table + " has no column " + names + " in its header row, read with the delimiter " +
+           shown + "; if the table uses another, give it with --delimiter";
 }
 
 int Fail(std::ostream& err, const std::string& message) {
@@ -55,10 +69,9 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
     }
     SurveyTable table(estimator, *mapping, sink);
     const bool started = source.Start();
-    if (started) {
-        table.TakeHeader(source);
+    if (started && !table.TakeHeader(source)) {
         // A layer without a field it is told to read is a usage error, not a refusal per row.
-        if (overLayers && !table.MissingColumns().empty()) {
+        if (overLayers) {
             std::string missing;
             for (const std::string& name : table.MissingColumns())
                 missing += (missing.empty() ? "" : ", ") + name;
@@ -68,6 +81,10 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
             return Fail(err, source.Name() + " has no field " + missing + "; its fields: " +
                                  (fields.empty() ? std::string("none") : fields));
         }
+        return Fail(
+            err, MissingColumnsMessage(source.Name(), table.MissingColumns(), options.delimiter));
+    }
+    if (started) {
         while (sink.Ok() && source.Next())
             table.TakeRow(source);
     }
@@ -82,15 +99,6 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
                     source.Name() + " is empty: a table needs a header row naming its columns");
     if (!sink.Commit())
         return Fail(err, sink.Fault());
-
-    if (!table.MissingColumns().empty()) {
-        std::string names;
-        for (const std::string& name : table.MissingColumns())
-            names += (names.empty() ? "" : ", ") + name;
-        err << ProgramName << ": " << source.Name() << " has no column " << names
-            << ": every row is refused\n";
-        return 1;
-    }
     return table.RefusedRows() > 0 ? 1 : 0;
 }
 

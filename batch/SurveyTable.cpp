@@ -98,10 +98,10 @@ RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
 AddedValue RowEstimate::Value(calc::Added column) const {
     const std::string& text = Text(column);
     const calc::ColumnType type = calc::ColumnOf(column).type;
-    if (type == calc::ColumnType::String)
-        return std::string_view(text);
     if (text.empty())
         return std::monostate{};
+    if (type == calc::ColumnType::String)
+        return std::string_view(text);
     // A figure written with a decimal comma is read with the point.
     std::string number = text;
     for (char& c : number)
@@ -250,35 +250,71 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
 SurveyTable::SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink)
     : m_estimator(estimator), m_mapping(mapping), m_sink(sink) {}
 
-void SurveyTable::TakeHeader(const RowSource& source) {
+namespace {
+
+// The place of the first added column where the names hold all of them one after another, in
+// their order.
+std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names) {
+    const std::size_t count = calc::AddedColumnCount;
+    for (std::size_t first = 0; first + count <= names.size(); ++first) {
+        std::size_t matched = 0;
+        while (matched < count &&
+               Folded(names[first + matched]) == calc::AddedColumns[matched].name)
+            ++matched;
+        if (matched == count)
+            return first;
+    }
+    return std::nullopt;
+}
+
+// The name of an added column, with the suffix as often as a name before it already takes it.
+std::string AddedName(std::string_view name, const std::vector<std::string>& taken) {
+    std::string added(name);
+    auto isTaken = [&taken](const std::string& candidate) {
+        for (const std::string& t : taken)
+            if (Folded(t) == Folded(candidate))
+                return true;
+        return false;
+    };
+    while (isTaken(added))
+        added += OwnNameSuffix;
+    return added;
+}
+
+} // namespace
+
+bool SurveyTable::TakeHeader(const RowSource& source) {
     const std::vector<std::string>& names = source.FieldNames();
     m_width = names.size();
     m_missing.clear();
     m_mapping.Bind(names, m_missing);
-    m_missingStatus.clear();
-    for (const std::string& name : m_missing)
-        m_missingStatus += (m_missingStatus.empty() ? std::string(MissingColumn) : ", ") + name;
+    if (!m_missing.empty())
+        return false;
 
-    std::array<std::string_view, calc::AddedColumnCount> added;
-    for (std::size_t i = 0; i < added.size(); ++i)
-        added[i] = calc::AddedColumns[i].name;
-    m_sink.Start(source, added);
+    AddedLayout layout;
+    layout.inPlace = AddedColumnsIn(names);
+    std::vector<std::string> taken = names;
+    for (std::size_t i = 0; i < layout.names.size(); ++i) {
+        const std::string_view name = calc::AddedColumns[i].name;
+        layout.names[i] = layout.inPlace ? std::string(name) : AddedName(name, taken);
+        taken.push_back(layout.names[i]);
+    }
+    m_sink.Start(source, layout);
+    return true;
 }
 
 void SurveyTable::TakeRow(const RowSource& source) {
     ++m_rows;
     bool ok = false;
-    if (!m_missing.empty()) {
+    std::size_t count = source.FieldCount();
+    while (count > m_width && source.Field(count - 1).Kind() != FieldKind::Number &&
+           source.Field(count - 1).Text().empty())
+        --count;
+    if (count != m_width) {
         for (std::string& text : m_estimate.texts)
             text.clear();
         m_estimate.accepted = false;
-        m_estimate.Text(Added::Status) = m_missingStatus;
-    } else if (source.FieldCount() != m_width) {
-        for (std::string& text : m_estimate.texts)
-            text.clear();
-        m_estimate.accepted = false;
-        m_estimate.Text(Added::Status)
-            .assign(source.FieldCount() < m_width ? TooFewFields : TooManyFields);
+        m_estimate.Text(Added::Status).assign(count < m_width ? TooFewFields : TooManyFields);
     } else {
         ok = m_estimator.Estimate(m_mapping.EntryOf(source), m_estimate);
     }

@@ -23,3 +23,6 @@ veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
 veltrum_layer(gis     LINKS GDAL::GDAL)
 veltrum_layer(batch   LINKS calc data gis LibCsv::csv CLI11::CLI11)
+# The modules that "Print results" and "DataBase" open when first pressed.
+veltrum_layer(printing  MODULE LINKS ui Qt6::PrintSupport Qt6::Widgets)
+veltrum_layer(recording MODULE LINKS gis ui)

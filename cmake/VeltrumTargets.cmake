@@ -88,6 +88,28 @@ function(veltrum_add_library folder)
   if(links)
     target_link_libraries(${name} PUBLIC ${links})
   endif()
+  if(kind STREQUAL "MODULE")
+    veltrum_module_properties(${folder})
+  endif()
+endfunction()
+
+# A MODULE library is opened by the program the first time its feature is used, so that what it
+# links is not loaded at start-up. It is built beside the program in the build tree, where the
+# program looks first, and installed in <libdir>/veltrum, named <folder>.so after its folder
+# with "veltrum-" before it. Only the entries it marks for export are visible: the static
+# libraries it links keep their symbols inside it.
+set(VELTRUM_MODULE_BUILD_DIR "${PROJECT_BINARY_DIR}/app")
+set(VELTRUM_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/veltrum")
+function(veltrum_module_properties folder)
+  set(name veltrum_${folder})
+  target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME "veltrum-${folder}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${VELTRUM_MODULE_BUILD_DIR}")
+  install(TARGETS ${name} LIBRARY DESTINATION ${VELTRUM_MODULE_INSTALL_DIR})
 endfunction()
 
 # Tests, fuzz targets and benchmarks include their own helpers from the source tree
@@ -103,6 +125,8 @@ endfunction()
 # OFFSCREEN: a Qt program, whose main (tests/support/QtTestMain.cpp) runs the tests inside a
 # QApplication on Qt's offscreen platform; each test runs in a process of its own, which starts
 # a QApplication, and so does listing them. Link GTest::gtest, not gtest_main.
+# A test that calls GTEST_SKIP() shows as skipped in ctest: gtest_discover_tests gives each test
+# the skip expression "[  SKIPPED ]", which the properties here leave in place.
 function(veltrum_add_gtest name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OFFSCREEN" "PREFIX" "SOURCES;LINKS;DEFINITIONS")
   add_executable(${name} ${arg_SOURCES})
@@ -121,7 +145,10 @@ function(veltrum_add_gtest name)
       DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
   else()
-    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES)
+    # Listing the tests is part of the build; on a loaded machine, and in the sanitizers' build,
+    # it takes longer than CMake's 5 seconds.
+    gtest_discover_tests(${name} TEST_PREFIX "${arg_PREFIX}." NO_PRETTY_VALUES
+      DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
 

@@ -119,21 +119,25 @@ std::string Windows1252ToUtf8(std::string_view text) {
 TextFile::TextFile(InputFile& input, std::size_t maxBytes)
     : m_input(input), m_left(maxBytes), m_chunk(std::make_unique<char[]>(ChunkBytes)) {}
 
-// The first chunk says what the file is: UTF-16 by its byte-order mark or by the zero bytes of
-// its first two ASCII characters, UTF-8 with a mark to skip, and which of CR and LF end lines.
-void TextFile::Start() {
-    m_started = true;
-    if (!Fill()) {
-        return;
-    }
-    const std::string_view start(m_chunk.get(), m_end);
+bool LooksLikeUtf16(std::string_view start) {
     auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(start[at]); };
     const bool marked = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
     const bool zeroHigh =
         start.size() >= 4 && byteAt(0) != 0 && byteAt(1) == 0 && byteAt(2) != 0 && byteAt(3) == 0;
     const bool zeroLow =
         start.size() >= 4 && byteAt(0) == 0 && byteAt(1) != 0 && byteAt(2) == 0 && byteAt(3) != 0;
-    if (marked || zeroHigh || zeroLow) {
+    return marked || zeroHigh || zeroLow;
+}
+
+// The first chunk says what the file is: UTF-16 (LooksLikeUtf16), UTF-8 with a mark to skip,
+// and which of CR and LF end lines.
+void TextFile::Start() {
+    m_started = true;
+    if (!Fill()) {
+        return;
+    }
+    const std::string_view start(m_chunk.get(), m_end);
+    if (LooksLikeUtf16(start)) {
         m_stop = TextStop::Utf16;
         return;
     }

@@ -247,10 +247,13 @@ void QtBeeper::Beep() {
     QApplication::beep();
 }
 
-void QtMessageBoxes::Show(const std::string& title, const std::string& text, ui::MessageIcon) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title),
-                    QString::fromStdString(text), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("CriticalMessage"));
+void QtMessageBoxes::Show(const std::string& title, const std::string& text,
+                          ui::MessageIcon icon) {
+    const bool critical = icon == ui::MessageIcon::Critical;
+    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Information,
+                    QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    box.setObjectName(critical ? QStringLiteral("CriticalMessage")
+                               : QStringLiteral("InformationMessage"));
     box.exec();
 }
 

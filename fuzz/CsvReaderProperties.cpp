@@ -3,6 +3,7 @@
 
 #include "batch/CsvReader.h"
 #include "batch/CsvTable.h"
+#include "data/LineReader.h"
 #include "fuzz/PropertyText.h"
 
 #include <algorithm>
@@ -36,9 +37,14 @@ Read ReadTable(std::string_view table, char delimiter, std::size_t pieceSize) {
     return read;
 }
 
-// A record of one empty field is written as an empty line, which holds no record.
-bool WritesAnEmptyLine(const std::vector<std::string>& record) {
-    return record.size() == 1 && record[0].empty();
+// The lines of a table: CR LF, LF and CR alone each end one.
+long long LinesOf(std::string_view table) {
+    long long lines = 1;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i] == '\n' ||
+            (table[i] == '\r' && (i + 1 == table.size() || table[i + 1] != '\n')))
+            ++lines;
+    return lines;
 }
 
 } // namespace
@@ -55,7 +61,12 @@ std::string CheckCsvReader(std::string_view bytes) {
         if (!(ReadTable(table, delimiter, piece) == whole))
             out.Add("read in pieces of " + std::to_string(piece) + " bytes, the table differs");
 
-    const long long lines = 1 + std::count(table.begin(), table.end(), '\n');
+    const long long lines = LinesOf(table);
+    if (whole.fault == batch::CsvReader::Utf16Fault) {
+        if (!data::LooksLikeUtf16(table.substr(0, 4)))
+            out.Add("refused as UTF-16: " + Shown(table.substr(0, 4)));
+        return out.Text();
+    }
     if (!whole.fault.empty()) {
         const std::size_t at = whole.fault.rfind(" at line ");
         const long long line =
@@ -68,6 +79,9 @@ std::string CheckCsvReader(std::string_view bytes) {
         for (const std::string& field : whole.records[i])
             if (!IsValidUtf8(field))
                 out.Add("a field is not UTF-8: " + Shown(field));
+        if (std::all_of(whole.records[i].begin(), whole.records[i].end(),
+                        [](const std::string& field) { return field.empty(); }))
+            out.Add("record " + std::to_string(i) + " holds only empty fields");
         if (whole.lines[i] < 1 || whole.lines[i] > lines ||
             (i > 0 && whole.lines[i] < whole.lines[i - 1]))
             out.Add("record " + std::to_string(i) + " starts at line " +
@@ -76,11 +90,7 @@ std::string CheckCsvReader(std::string_view bytes) {
 
     // Begun with a byte-order mark, as a field that starts with one would otherwise lose it.
     std::string written = "\xEF\xBB\xBF";
-    std::vector<std::vector<std::string>> kept;
     for (const std::vector<std::string>& record : whole.records) {
-        if (WritesAnEmptyLine(record))
-            continue;
-        kept.push_back(record);
         for (std::size_t i = 0; i < record.size(); ++i) {
             if (i > 0)
                 written += delimiter;
@@ -89,7 +99,7 @@ std::string CheckCsvReader(std::string_view bytes) {
         written += '\n';
     }
     const Read again = ReadTable(written, delimiter, written.size() + 1);
-    if (!again.fault.empty() || again.records != kept)
+    if (!again.fault.empty() || again.records != whole.records)
         out.Add("the records written back read otherwise: " + Shown(written));
     return out.Text();
 }

@@ -112,13 +112,11 @@ void EntrySteps::AttachHandlers() {
         m_model.On(*list).DblClick = [this, step = step] { (this->*step)(); };
     }
 
-    // A click greys the figures, which gaining the focus does not: the field has always done so.
+    // A click greys the figures; gaining the focus leaves them as they are.
     m_model.On(f.GridRef).Click = [this] {
         ShowHelpTopic(TopicOf(Form(), Form().GridRef), Greys::AllFigures);
     };
-    // Neither button does more than show its help topic.
-    m_model.On(f.PrintData).Click = [this] { ShowHelpTopic(PrintDataTopic); };
-    m_model.On(f.DataBase).Click = [this] { ShowHelpTopic(DataBaseTopic); };
+    // "Print results" and "DataBase" are the record's (ui/Record.h).
 
     m_model.On(f).Load = [this] { ShowHelpTopic(AboutTopic, Greys::AllFigures); };
 }

@@ -62,7 +62,7 @@ void EntrySteps::DeclineStep() {
     if (decline.declineYears)
         m_entry.DeclineYearsValue = *decline.declineYears;
     if (decline.refusal != calc::EntryRefusal::None) {
-        // Three beeps in all, ShowError sounding the third: the refusal always sounded so.
+        // Three beeps in all for a refused decline, ShowError sounding the third.
         m_model.Beep();
         f.DeclineYears.Text = std::string(calc::FieldText(decline.refusal));
         f.DeclineYears.BackColor = ErrorBack;

@@ -64,7 +64,7 @@ void EntrySteps::CategoryStep() {
         data::CoreCellOf(m_species, m_entry.SelectedTreeType, m_entry.SelectedCategory),
         data::NoDataCell);
     if (!core.figures) {
-        // Two beeps in all, ShowError sounding the second: the refusal has always sounded so.
+        // Two beeps in all for a refused core cell, ShowError sounding the second.
         m_model.Beep();
         m_messages.ShowError(std::string(core.refusal));
         return;

@@ -14,7 +14,8 @@ namespace ui {
 // read by reference.
 MainForm::MainForm(WindowModel& model)
     : m_model(model), m_messages(model), m_steps(model, m_species, m_topic, m_messages),
-      m_size(model, m_topic), m_menus(model) {}
+      m_size(model, m_topic), m_menus(model),
+      m_records(model, m_steps.Entry(), m_species, m_topic) {}
 
 void MainForm::StartNeutral() {
     Form1Window& f = m_model.Form1;

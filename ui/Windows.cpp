@@ -108,8 +108,8 @@ Form1Window::Form1Window()
       StemRadiusUnit("Label19", F, {5520, 7200, 375, 255}, "Cm"),
       Footer("Label20", F, {960, 7560, 2655, 255}, FooterLine),
       TotalBasalCaption("Label7", F, {3810, 7560, 975, 255}, "Total area ="),
-      TotalBasalUnit("Label22", F, {5880, 7560, 495, 255}, "SqCm"), FileMenu{"FileMenu", "&File",
-                                                                             true},
+      TotalBasalUnit("Label22", F, {5880, 7560, 495, 255}, "SqCm"),
+      FileMenu{"FileMenu", "&File", true}, MenuFileSurvey{"MenuFileSurvey", "&Survey database..."},
       MenuFileExit{"MenuFileExit", "E&xit"}, MenuFileHelp{"MenuFileHelp", "&Help", true},
       MenuHelpAbout{"MenuHelpAbout", "&About"}, MenuHelpHelp{"MenuHelpHelp", "&Help"} {
     Frame(*this, F, "Form1", "Veltrum", {615, 1860, 6375, 6750});

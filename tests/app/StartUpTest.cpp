@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up sequence on the model: the end state, the display setting and the fatal report.
 
-#include "tests/app/AppTestFiles.h"
+#include "tests/support/HelpHarness.h"
+#include "tests/support/TestRows.h"
 #include "ui/FixedValues.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace apptest {
 namespace {
+
+using Harness = testsupport::HelpHarness;
+using testsupport::HelpTopics;
+using testsupport::SampleWith;
 
 using ui::ActiveBack;
 using ui::InactiveBack;

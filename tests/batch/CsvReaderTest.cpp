@@ -59,10 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
         CsvRow{"DoubledQuotes", "a\n\"say \"\"hi\"\"\"\n", ',', "1:a/2:say \"hi\""},
         CsvRow{"QuotedLineBreakKeepsTheStartLine", "a,b\n\"one\r\ntwo\",x\nnext,y\n", ',',
                "1:a|b/2:one\r\ntwo|x/4:next|y"},
-        CsvRow{"CrAloneEndsARecord", "a\rb\r", ',', "1:a/1:b"},
-        CsvRow{"CrAfterAQuotedLineBreak", "a\n\"x\ny\"\rb\nc\n", ',', "1:a/2:x\ny/3:b/4:c"},
+        CsvRow{"CrAloneEndsARecordAndALine", "a\rb\r", ',', "1:a/2:b"},
+        CsvRow{"CrAfterAQuotedLineBreak", "a\n\"x\ny\"\rb\nc\n", ',', "1:a/2:x\ny/4:b/5:c"},
+        CsvRow{"CrOnlyQuotedLineBreak", "a\r\"x\ry\"\rb\r", ',', "1:a/2:x\ry/4:b"},
+        CsvRow{"CrOnlyEmptyLines", "a\r\r\rb\r", ',', "1:a/4:b"},
+        CsvRow{"CrOnlyFaultNamesItsLine", "a\r1\r\"open\r2\r", ',',
+               "A quote is not closed in the row that starts at line 3"},
+        CsvRow{"CrOnlyStrayQuoteNamesItsLine", "a\r1\r2\r\"x\"y\r", ',',
+               "A quote stands where the CSV form allows none at line 4"},
         CsvRow{"BlanksKept", "a,b\n  Oak , 300 \n", ',', "1:a|b/2:  Oak | 300 "},
-        CsvRow{"EmptyFields", "a,b,c\n,,\n", ',', "1:a|b|c/2:||"},
+        CsvRow{"SomeEmptyFields", "a,b,c\n,x,\n", ',', "1:a|b|c/2:|x|"},
+        // A spreadsheet's empty rows: delimiters only, or empty quoted fields.
+        CsvRow{"EmptyFieldsOnlyHoldNoRecord", "a,b,c\n,,\n\"\",,\r\n1,2,3\n", ',',
+               "1:a|b|c/4:1|2|3"},
+        CsvRow{"EmptyFieldsBeforeTheHeader", ";;\ntree;girth\n", ';', "2:tree|girth"},
         CsvRow{"EmptyLinesHoldNoRecord", "a\n\n1\r\n\r\n2\n", ',', "1:a/3:1/5:2"},
         CsvRow{"ByteOrderMark", "\xEF\xBB\xBFtree\nOak\n", ',', "1:tree/2:Oak"},
         CsvRow{"ByteOrderMarkOnly", "\xEF\xBB\xBF", ',', ""},
@@ -72,6 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         CsvRow{"Semicolons", "tree;girth\nOak;300,5\n", ';', "1:tree|girth/2:Oak|300,5"},
         CsvRow{"Tabs", "tree\tgirth\nOak\t300\n", '\t', "1:tree|girth/2:Oak|300"},
         CsvRow{"Empty", "", ',', ""}, CsvRow{"HeaderOnly", "tree,girth\n", ',', "1:tree|girth"},
+        CsvRow{"Utf16LittleEndianWithMark", std::string("\xFF\xFEt\0r\0e\0e\0", 10), ',',
+               std::string(batch::CsvReader::Utf16Fault)},
+        CsvRow{"Utf16BigEndianWithMark", std::string("\xFE\xFF\0t\0r", 6), ',',
+               std::string(batch::CsvReader::Utf16Fault)},
+        CsvRow{"Utf16MarkAlone", "\xFF\xFE", ',', std::string(batch::CsvReader::Utf16Fault)},
+        CsvRow{"Utf16LittleEndianByItsZeros", std::string("t\0r\0e\0e\0\n\0", 10), ',',
+               std::string(batch::CsvReader::Utf16Fault)},
+        CsvRow{"Utf16BigEndianByItsZeros", std::string("\0t\0r\0e\0e\0\n", 10), ',',
+               std::string(batch::CsvReader::Utf16Fault)},
         CsvRow{"UnbalancedQuote", "a\n1\n\"open\n2\n3\n", ',',
                "A quote is not closed in the row that starts at line 3"},
         CsvRow{"TextAfterClosingQuote", "a\n\"x\"y\n", ',',
@@ -87,6 +106,58 @@ TEST(CsvReader, RefusesARowBeyondItsBound) {
         fed = reader.Feed(piece);
     EXPECT_FALSE(fed);
     EXPECT_EQ(reader.Fault(), "A row longer than 1048576 bytes starts at line 1");
+}
+
+struct EmptyLineRow {
+    const char* name;
+    std::string line;
+};
+
+class EmptyLines : public testing::TestWithParam<EmptyLineRow> {};
+
+// Lines that hold no record are skipped however many there are: they are no part of a row, so
+// no row grows past its bound for them.
+TEST_P(EmptyLines, CountTowardNoRowsBound) {
+    std::string records;
+    batch::CsvReader reader(',', [&records](const batch::CsvRecord& r) {
+        records += std::to_string(r.line) + ":" + std::string(r.Field(0)) + "/";
+    });
+    ASSERT_TRUE(reader.Feed("tree,girth\nOak,300\n"));
+    std::string piece;
+    while (piece.size() < 64 * 1024)
+        piece += GetParam().line;
+    const std::size_t linesPerPiece = piece.size() / GetParam().line.size();
+    std::size_t pieces = 0;
+    for (std::size_t total = 0; total <= 2 * batch::CsvReader::MaxRecordBytes;
+         total += piece.size(), ++pieces)
+        ASSERT_TRUE(reader.Feed(piece)) << reader.Fault();
+    ASSERT_TRUE(reader.Feed("Ash,200\n"));
+    ASSERT_TRUE(reader.Finish()) << reader.Fault();
+    EXPECT_EQ(records, "1:tree/2:Oak/" + std::to_string(3 + pieces * linesPerPiece) + ":Ash/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EmptyLines,
+                         testing::Values(EmptyLineRow{"Lf", "\n"}, EmptyLineRow{"CrLf", "\r\n"},
+                                         EmptyLineRow{"Cr", "\r"},
+                                         EmptyLineRow{"Delimiters", ",\n"},
+                                         EmptyLineRow{"DelimitersCrLf", ",,,\r\n"},
+                                         EmptyLineRow{"EmptyQuotes", "\"\",\"\"\n"}),
+                         RowName);
+
+TEST(CsvReader, SaysWhetherTheTableBeganWithTheUtf8Mark) {
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{100}}) {
+        batch::CsvReader marked(',', [](const batch::CsvRecord&) {});
+        batch::CsvReader plain(',', [](const batch::CsvRecord&) {});
+        const std::string_view markedTable = "\xEF\xBB\xBFtree\nOak\n";
+        const std::string_view plainTable = "tree\nOak\n";
+        for (std::size_t at = 0; at < markedTable.size(); at += pieceSize)
+            ASSERT_TRUE(marked.Feed(markedTable.substr(at, pieceSize)));
+        for (std::size_t at = 0; at < plainTable.size(); at += pieceSize)
+            ASSERT_TRUE(plain.Feed(plainTable.substr(at, pieceSize)));
+        EXPECT_TRUE(marked.Finish() && marked.MarkedUtf8());
+        EXPECT_TRUE(plain.Finish());
+        EXPECT_FALSE(plain.MarkedUtf8());
+    }
 }
 
 TEST(CsvReader, RefusesARowOfTooManyFields) {

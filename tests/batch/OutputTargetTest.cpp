@@ -187,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const TempFolder&, const Target&, const Finished& done) {
                       EXPECT_EQ(done.out, Estimated);
                   }},
+        // Standard error is a file here: written through its descriptor, not replaced, so that
+        // another link to the same file sees the table.
+        TargetRow{"StandardErrorAsAFile",
+                  [](const TempFolder& folder) {
+                      WriteWhole(folder / ".stderr", "");
+                      std::filesystem::create_hard_link(folder / ".stderr", folder / "err-link");
+                      return Target{"/dev/stderr", "", -1};
+                  },
+                  Table,
+                  {},
+                  0,
+                  "core_age",
+                  [](const TempFolder& folder, const Target&, const Finished& done) {
+                      EXPECT_EQ(done.err, Estimated);
+                      EXPECT_EQ(ReadWhole(folder / "err-link"), Estimated);
+                  }},
         TargetRow{"DanglingLinkGivesItsReasonOnce",
                   [](const TempFolder& folder) {
                       Target named{(folder / "ages.csv").string(), "", -1};

@@ -40,6 +40,22 @@ inline void WriteWhole(const std::filesystem::path& file, const std::string& byt
 
 using testsupport::TempFolder;
 
+// The program's path and args as execve takes them.
+class CommandLine {
+public:
+    explicit CommandLine(const std::vector<std::string>& args) : m_all{VELTRUM_BATCH_PROGRAM} {
+        m_all.insert(m_all.end(), args.begin(), args.end());
+        for (std::string& a : m_all)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+    }
+    char* const* Argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_all;
+    std::vector<char*> m_argv;
+};
+
 // stdinBytes are written to a file in the folder and given as standard input.
 inline Finished RunBatch(const std::vector<std::string>& args, const TempFolder& folder,
                          const std::string& stdinBytes = "") {
@@ -54,16 +70,11 @@ inline Finished RunBatch(const std::vector<std::string>& args, const TempFolder&
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    std::vector<std::string> all{VELTRUM_BATCH_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(args);
 
     Finished done;
     pid_t pid = 0;
-    if (posix_spawn(&pid, VELTRUM_BATCH_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, VELTRUM_BATCH_PROGRAM, &actions, nullptr, command.Argv(), environ) == 0) {
         int wstatus = 0;
         if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
             done.status = WEXITSTATUS(wstatus);
@@ -88,12 +99,7 @@ inline pid_t SpawnBatch(const std::vector<std::string>& args, const TempFolder& 
                         const std::string& stdinPath, const Start& start, int& pipeRead) {
     const std::string out = (folder / ".stdout").string();
     const std::string err = (folder / ".stderr").string();
-    std::vector<std::string> all{VELTRUM_BATCH_PROGRAM};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(args);
     int pipeEnds[2] = {-1, -1};
     if (start.stdoutPipe && pipe(pipeEnds) != 0)
         return -1;
@@ -113,7 +119,7 @@ inline pid_t SpawnBatch(const std::vector<std::string>& args, const TempFolder& 
             _exit(127);
         for (const int s : start.ignored)
             signal(s, SIG_IGN);
-        execve(VELTRUM_BATCH_PROGRAM, argv.data(), environ);
+        execve(VELTRUM_BATCH_PROGRAM, command.Argv(), environ);
         _exit(127);
     }
     pipeRead = pipeEnds[0];

@@ -46,7 +46,7 @@ private:
 
 // What a typed sink would write: each row's values, and its texts.
 struct Written {
-    std::vector<std::string_view> added;
+    std::vector<std::string> added;
     std::vector<batch::AddedTexts> texts;
     // The values, each text copied while it is valid.
     std::vector<std::vector<std::variant<std::monostate, std::int64_t, double, std::string>>>
@@ -57,9 +57,8 @@ struct Written {
 class RecordingSink : public batch::RowSink {
 public:
     explicit RecordingSink(Written& written) : m_written(written) {}
-    void Start(const batch::RowSource&,
-               const std::array<std::string_view, calc::AddedColumnCount>& added) override {
-        m_written.added.assign(added.begin(), added.end());
+    void Start(const batch::RowSource&, const batch::AddedLayout& added) override {
+        m_written.added.assign(added.names.begin(), added.names.end());
     }
     void Write(const batch::RowSource&, const batch::RowEstimate& estimate) override {
         m_written.texts.push_back(estimate.texts);
@@ -169,6 +168,8 @@ TEST_F(RunInProcess, ValuesAreTheTextsTyped) {
         std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::Diameter)]));
     EXPECT_TRUE(
         std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::Age)]));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(small[static_cast<std::size_t>(Added::GirthShown)]));
     EXPECT_EQ(std::get<std::string>(small[static_cast<std::size_t>(Added::Status)]), "Too small !");
     // A category is a whole number of the list.
     EXPECT_EQ(written.texts[2][static_cast<std::size_t>(Added::Status)], "Unknown Category");

@@ -106,12 +106,75 @@ INSTANTIATE_TEST_SUITE_P(
                  "status\nOak;Champion;Cm;300,0;0,4;80;0.25;1257;31.58;300;95;47.5;7088.213;"
                  "5831.213;185;265;1761;ok\n",
                  ""},
-        TableRow{"ByteOrderMark",
+        // Kept on output: spreadsheets read a table without it in their own code page.
+        TableRow{"ByteOrderMarkKept",
                  "\xEF\xBB\xBFtree,category,unit,girth\nOak,Champion,Cm,300\n",
                  {},
                  0,
-                 std::string("tree,category,unit,girth,") + Added + "\nOak,Champion,Cm,300," +
+                 std::string("\xEF\xBB\xBFtree,category,unit,girth,") + Added +
+                     "\nOak,Champion,Cm,300," + Worked + "\n",
+                 ""},
+        // A field that is not UTF-8 is read as Windows-1252 and written as UTF-8; a UTF-8 field
+        // is written as it came.
+        TableRow{"Windows1252FieldWrittenAsUtf8",
+                 "note,tree,category,unit,girth\nCh\xEAne,Oak,1,Cm,300\n"
+                 "Ch\xC3\xAAne,Oak,1,Cm,300\n",
+                 {},
+                 0,
+                 std::string("note,tree,category,unit,girth,") + Added +
+                     "\nCh\xC3\xAAne,Oak,1,Cm,300," + Worked + "\nCh\xC3\xAAne,Oak,1,Cm,300," +
                      Worked + "\n",
+                 ""},
+        TableRow{"Utf16Table",
+                 std::string("\xFF\xFEt\0r\0e\0e\0,\0", 12),
+                 {},
+                 2,
+                 "",
+                 "veltrum-batch: standard input: the table is saved as UTF-16 text, which "
+                 "veltrum-batch does not read. Save it as UTF-8 or as CSV and run veltrum-batch "
+                 "again.\n"},
+        TableRow{"Utf16TableWithoutMark",
+                 std::string("t\0r\0e\0e\0,\0", 10),
+                 {},
+                 2,
+                 "",
+                 "is saved as UTF-16 text"},
+        // Spreadsheets write empty rows as delimiters only, and may end rows with empty fields.
+        TableRow{"EmptyRowsSkippedAndTrailingEmptyFieldsAccepted",
+                 "tree,category,unit,girth\n,,,\n\nOak,1,Cm,300,\n,,,,,\nOak,1,Cm,300,,\n"
+                 "Oak,1,Cm,300,,x\n",
+                 {},
+                 1,
+                 std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked +
+                     ",\nOak,1,Cm,300," + Worked + ",,\nOak,1,Cm,300," + Empty12 +
+                     "Too many fields in this row,,x\n",
+                 ""},
+        // The program's own output read again: its added columns are estimated afresh where
+        // they stand.
+        TableRow{"OwnOutputReplacedInPlace",
+                 std::string("id,tree,category,unit,girth,") + Added +
+                     ",note\n7,Oak,1,Cm,300,1,2,3,4,5,6,7,8,9,10,11,12,Too small !,by the gate\n",
+                 {},
+                 0,
+                 std::string("id,tree,category,unit,girth,") + Added + ",note\n7,Oak,1,Cm,300," +
+                     Worked + ",by the gate\n",
+                 ""},
+        TableRow{
+            "OwnOutputAsPrinted",
+            "tree,category,unit,girth," + std::string(Added) + "\nOak,1,Cm,300," + Worked + "\n",
+            {},
+            0,
+            "tree,category,unit,girth," + std::string(Added) + "\nOak,1,Cm,300," + Worked + "\n",
+            ""},
+        // A column of the table's own that shares a name keeps its name and its data.
+        TableRow{"OwnColumnSharingANameKept",
+                 "status,tree,category,unit,girth,Age\nfelled,Oak,1,Cm,300,old\n",
+                 {},
+                 0,
+                 "status,tree,category,unit,girth,Age,core_age,ring_width,core_area,"
+                 "annual_increment,girth_shown,diameter,radius,total_area,basal_minus_core,"
+                 "outer_age,age_veltrum,planted,status_veltrum\nfelled,Oak,1,Cm,300,old," +
+                     std::string(Worked) + "\n",
                  ""},
         TableRow{"RefusedRowsKeepTheirPlace",
                  "tree,category,unit,girth\nYew,1,Cm,300\nOak,Woodland,Cm,300\nOak,9,Cm,300\n"
@@ -130,10 +193,23 @@ INSTANTIATE_TEST_SUITE_P(
         TableRow{"MissingColumn",
                  "tree,category,girth\nOak,1,300\n",
                  {},
-                 1,
-                 std::string("tree,category,girth,") + Added + "\nOak,1,300," + Empty12 +
-                     "Missing column unit\n",
-                 "has no column unit"},
+                 2,
+                 "",
+                 "veltrum-batch: standard input has no column unit in its header row, read with "
+                 "the delimiter \",\"; if the table uses another, give it with --delimiter\n"},
+        TableRow{"WrongDelimiter",
+                 "tree;category;unit;girth\nOak;1;Cm;300\n",
+                 {},
+                 2,
+                 "",
+                 "has no column tree, category, unit, girth in its header row, read with the "
+                 "delimiter \",\"; if"},
+        TableRow{"WrongDelimiterTab",
+                 "tree,category,unit,girth\nOak,1,Cm,300\n",
+                 {"--delimiter", "\\t"},
+                 2,
+                 "",
+                 "read with the delimiter \"\\t\" (tab);"},
         TableRow{"HeaderOnly",
                  "tree,category,unit,girth\n",
                  {},
@@ -250,12 +326,15 @@ TEST_P(FailedRun, LeavesTheOutputFileIntact) {
         EXPECT_EQ(entry.path().filename().string().find(".ages.csv"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, FailedRun,
-                         testing::Values(FailedRunRow{"UnbalancedQuoteAfterARow",
-                                                      Table + "\"Oak,1\n", false},
-                                         FailedRunRow{"EmptyTable", "", false},
-                                         FailedRunRow{"FaultyDataFile", Table, true}),
-                         RowName);
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FailedRun,
+    testing::Values(FailedRunRow{"UnbalancedQuoteAfterARow", Table + "\"Oak,1\n", false},
+                    FailedRunRow{"MissingColumns", "tree;category;unit;girth\nOak;1;Cm;300\n",
+                                 false},
+                    FailedRunRow{"Utf16Table", std::string("\xFF\xFEt\0r\0e\0e\0", 10), false},
+                    FailedRunRow{"EmptyTable", "", false},
+                    FailedRunRow{"FaultyDataFile", Table, true}),
+    RowName);
 
 // A run ended by a signal half-way through its table (a user's Ctrl-C, a shutdown) leaves the
 // file as it was and no temporary file beside it.

@@ -2,6 +2,7 @@
 #include "calc/AgeCalculation.h"
 #include "calc/NumberText.h"
 
+#include "tests/support/ResultCheck.h"
 #include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
@@ -328,12 +329,7 @@ class TotalAgeTable : public testing::TestWithParam<TotalAgeRow> {};
 TEST_P(TotalAgeTable, AddsWithin16Bits) {
     const TotalAgeRow& row = GetParam();
     const auto age = CalculateTotalAge(row.outerAge, row.coreAge, row.declineYears);
-    ASSERT_EQ(age.Ok(), row.expected.has_value());
-    if (row.expected) {
-        EXPECT_EQ(*age, *row.expected);
-    } else {
-        EXPECT_EQ(RefusalName(age.Why()), std::string("OutOfRange"));
-    }
+    EXPECT_TRUE(testsupport::IsExpected(age, row.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -360,12 +356,7 @@ class PlantingYearTable : public testing::TestWithParam<PlantingYearRow> {};
 TEST_P(PlantingYearTable, SubtractsWithin16Bits) {
     const PlantingYearRow& row = GetParam();
     const auto year = CalculatePlantingYear(row.currentYear, row.totalAge);
-    ASSERT_EQ(year.Ok(), row.expected.has_value());
-    if (row.expected) {
-        EXPECT_EQ(*year, *row.expected);
-    } else {
-        EXPECT_EQ(RefusalName(year.Why()), std::string("OutOfRange"));
-    }
+    EXPECT_TRUE(testsupport::IsExpected(year, row.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

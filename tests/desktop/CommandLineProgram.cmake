@@ -6,11 +6,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(failures 0)
-macro(fail text)
-  message(SEND_ERROR "${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/Failures.cmake")
 
 # Runs the program with the arguments after `status`; sets out, err and status in the caller.
 macro(run)
@@ -92,6 +88,4 @@ if(cores)
 endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} problem(s) with the command line of ${PROGRAM}")
-endif()
+end_if_failed("with the command line of ${PROGRAM}")

@@ -17,6 +17,7 @@ to see that the test fails readably when the program's names are broken.
 import argparse
 import datetime
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -812,9 +813,18 @@ def help_follows_focus(run):
                            ("Version", 16)]:
         d.click(s.label(description))
         topic(n, "Notes")
-    for button, n in [("Print results", 14), ("DataBase", 15), ("More", 18), ("Less", 13)]:
+    # Each result button shows its topic, then opens its dialog, which Escape cancels.
+    for button, n, dialog in [("Print results", 14, "Print results"),
+                              ("DataBase", 15, "Survey database"), ("More", 18, None),
+                              ("Less", 13, None)]:
         d.click(s.control(button))
+        if dialog:
+            s.window(dialog)
         topic(n)
+        if dialog:
+            s.focus_window(dialog)
+            d.press("Escape")
+            s.expect(lambda: not s.program.window_shown(dialog), f"Escape should close {dialog}")
     d.click(s.picture())
     topic(17)
 
@@ -829,6 +839,125 @@ def help_follows_focus(run):
     topic(3, "Grid reference")
     # Help shown again must not take the keyboard from the field in use.
     s.expect_keyboard_in("Veltrum")
+
+
+def alert(s, complaint):
+    """The message box the program shows, and the text of its labels."""
+    def find():
+        app = s.program.application()
+        d.refresh(app)
+        for node in d.walk(app):
+            if d.role(node) == "alert" and d.showing(node):
+                return node
+        return None
+    box = s.expect(find, complaint)
+    return box, " ".join(d.name(n) for n in d.walk(box) if d.role(n) == "label")
+
+
+def dismiss(box):
+    d.click(next(n for n in d.walk(box) if d.role(n) == "push button" and d.name(n) == "OK"))
+
+
+def survey_features(path):
+    """The features of the survey database's layer, read with GDAL."""
+    from osgeo import ogr
+    dataset = ogr.Open(path)
+    if dataset is None:
+        raise Failure(f"GDAL cannot open the survey database {path}")
+    layer = dataset.GetLayerByName("trees")
+    if layer is None:
+        raise Failure(f"{path} should hold a layer 'trees'")
+    srs = layer.GetSpatialRef()
+    if srs is None or srs.GetAuthorityCode(None) != "27700":
+        raise Failure("the layer 'trees' should be in the British National Grid (EPSG:27700)")
+    features = []
+    for feature in layer:
+        geometry = feature.GetGeometryRef()
+        point = (geometry.GetX(), geometry.GetY()) if geometry else None
+        features.append((feature.items(), point))
+    return features
+
+
+@scenario
+def record_and_print(run):
+    """A whole estimate recorded in a new survey database through the save dialog and read back
+    with GDAL, the same estimate not recorded twice, then printed to a PDF file through the
+    print dialog."""
+    s = run.session("record_and_print", sample_files(run))
+
+    def loaded(library):
+        with open(f"/proc/{s.program.pid}/maps") as maps:
+            return library in maps.read()
+
+    whole_estimate_by_keyboard(run, s)
+    # Printing and the survey database are loaded when first used, not at start-up.
+    for library in ["libQt6PrintSupport", "libgdal", "veltrum-printing", "veltrum-recording"]:
+        if loaded(library):
+            raise Failure(f"{library} should not be loaded before its button is pressed")
+    d.press("ctrl+a")
+    d.type_text("Hollow at the base")
+    want = s.figures_of("100/3.5", "300", "Cm", 20)
+
+    survey = os.path.join(s.workdir, "trees.gpkg")
+    d.click(s.control("DataBase"))
+    s.window("Survey database")
+    s.focus_window("Survey database")
+    d.type_text(survey)
+    d.press("Return")
+    box, text = alert(s, "recording should say where the tree went")
+    if f"The tree is recorded in {survey}, which now holds 1 tree." not in text:
+        raise Failure(f"the message should say the tree went to {survey}, reads {text!r}")
+    dismiss(box)
+
+    if not loaded("libgdal"):
+        raise Failure("recording should have loaded GDAL")
+    features = survey_features(survey)
+    if len(features) != 1:
+        raise Failure(f"the survey should hold one tree, holds {len(features)}")
+    fields, point = features[0]
+    expected = {"tree": "Oak", "location": "Windsor Great Park", "grid_ref": "SU 970 730",
+                "grid_precision": 100, "category": "Average site, garden, parkland",
+                "unit": "Cm", "girth": want["StemGirth"], "decline": 20,
+                "notes": "Hollow at the base", "age": int(want["TotalAge"]),
+                "planted": int(want["PlantingYear"]), "core_age": int(want["CoreAge"]),
+                "outer_age": int(want["OuterAge"]), "status": "ok"}
+    wrong = {k: (fields.get(k), v) for k, v in expected.items() if fields.get(k) != v}
+    if wrong:
+        raise Failure(f"the recorded fields (found, expected) differ: {wrong}")
+    if point != (497050.0, 173050.0):
+        raise Failure(f"SU 970 730 should be the point (497050, 173050), is {point}")
+
+    # The same estimate again is not recorded twice; the file is not asked for again.
+    d.click(s.control("DataBase"))
+    box, text = alert(s, "a second click should say the estimate is recorded already")
+    if "already recorded" not in text or "holds 1 tree" not in text:
+        raise Failure(f"the message should say the estimate is recorded already, reads {text!r}")
+    dismiss(box)
+    if len(survey_features(survey)) != 1:
+        raise Failure("the same estimate should not be recorded twice")
+
+    pdf = os.path.join(s.workdir, "record.pdf")
+    d.click(s.control("Print results"))
+    dialog = s.window("Print results")
+    output = next((n for n in d.walk(dialog) if d.role(n) == "text" and
+                   d.text(n).endswith(".pdf")), None)
+    if output is None:
+        raise Failure("the print dialog should offer printing to a PDF file")
+    d.set_text_contents(output, pdf)
+    d.click(next(n for n in d.walk(dialog) if d.role(n) == "push button" and
+                 d.name(n) == "Print"))
+    s.expect(lambda: os.path.exists(pdf) and not s.program.window_shown("Print results"),
+             f"printing should write {pdf}")
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    if not re.search(r"^Pages: +1$", info, re.M) or not re.search(r"\((A4|letter)\)", info):
+        raise Failure(f"the record should be one page of A4 or Letter: {info}")
+    page = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                          text=True).stdout
+    missing = [t for t in [want["TotalAge"], want["PlantingYear"], want["StemDiameter"],
+                           "Hollow at the base", "Windsor Great Park", "FCIN12"]
+               if t not in page]
+    if missing:
+        raise Failure(f"the printed record should show {missing}; it reads {page!r}")
 
 
 @scenario

@@ -6,11 +6,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(failures 0)
-macro(fail text)
-  message(SEND_ERROR "${text}")
-  math(EXPR failures "${failures} + 1")
-endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/../support/Failures.cmake")
 
 foreach(tool DESKTOP_FILE_VALIDATE APPSTREAMCLI)
   if(NOT ${tool} OR ${tool} MATCHES "-NOTFOUND$")
@@ -43,6 +39,8 @@ set(datafolder "${data}/veltrum")
 set(expected
   "${PREFIX}/${BINDIR}/veltrum"
   "${PREFIX}/${BINDIR}/veltrum-batch"
+  "${PREFIX}/${MODULEDIR}/veltrum-printing.so"
+  "${PREFIX}/${MODULEDIR}/veltrum-recording.so"
   "${data}/man/man1/veltrum-batch.1.gz"
   "${data}/veltrum/survey.csv"
   "${desktop}"
@@ -66,6 +64,16 @@ if(EXISTS "${PREFIX}/${BINDIR}/veltrum" AND NOT IS_DIRECTORY "${PREFIX}/${BINDIR
     fail("the installed program needs libraries that are not found: ${unresolved}")
   endif()
 endif()
+# The modules that the program opens on first use, where the program looks for them.
+foreach(module veltrum-printing veltrum-recording)
+  set(file "${PREFIX}/${MODULEDIR}/${module}.so")
+  if(EXISTS "${file}")
+    file(GET_RUNTIME_DEPENDENCIES MODULES "${file}" UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    if(unresolved)
+      fail("the installed ${module} needs libraries that are not found: ${unresolved}")
+    endif()
+  endif()
+endforeach()
 
 # The sample data as shipped, byte for byte.
 foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png)
@@ -174,7 +182,5 @@ if(EXISTS "${manpage}")
   endif()
 endif()
 
-if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} problem(s) in the installed tree under ${PREFIX}")
-endif()
+end_if_failed("in the installed tree under ${PREFIX}")
 message(STATUS "installed tree under ${PREFIX} is complete and valid")

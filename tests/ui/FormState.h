@@ -19,6 +19,14 @@
 
 namespace uitest {
 
+// The colours of the window, by the names the window model gives them.
+using ui::ActiveBack;
+using ui::ErrorBack;
+using ui::ErrorText;
+using ui::InactiveBack;
+using ui::NormalText;
+using ui::ResultText;
+
 // Text or caption, state, colours and font of a control.
 struct Look {
     std::string text;

@@ -8,12 +8,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::ErrorBack;
-using ui::InactiveBack;
-using ui::NormalText;
-using ui::ResultText;
-
 struct GirthRow {
     const char* name;
     int unit;
@@ -54,7 +48,7 @@ const GirthRow GirthRows[] = {
     {"CommaLocaleMeters0c5", Meters, "0,5", ".5", true, ','},
     {"CommaLocaleCm19c99", Cm, "19,99", "Too small !", false, ','},
     {"CommaLocaleMeters30c01", Meters, "30,01", "Too large !", false, ','},
-    // Elsewhere a comma ends the number, as it always has.
+    // Elsewhere a comma ends the number: the digits after it are not read.
     {"PointLocaleCm300c5", Cm, "300,5", "300", true},
     {"PointLocaleCm19c99", Cm, "19,99", "Too small !", false},
 };

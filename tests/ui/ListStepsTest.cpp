@@ -9,11 +9,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::InactiveBack;
-using ui::NormalText;
-using ui::ResultText;
-
 TEST_F(EntryTest, ChoosingATreeTypeShowsItsSpeciesAndOpensTheLocation) {
     RunTo(h, Stop::Location);
 

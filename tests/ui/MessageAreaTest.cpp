@@ -10,10 +10,6 @@ namespace uitest {
 namespace {
 
 using testsupport::ModelHarness;
-using ui::ActiveBack;
-using ui::ErrorText;
-using ui::InactiveBack;
-using ui::NormalText;
 
 TEST_F(EntryTest, TwoRefusalsInARowShowOnlyTheSecondMessage) {
     RunTo(h, Stop::MeasureDate);

@@ -9,10 +9,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::ErrorBack;
-using ui::InactiveBack;
-
 std::string Repeat(const std::string& piece, int times) {
     std::string text;
     for (int i = 0; i < times; ++i)

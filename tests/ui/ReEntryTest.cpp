@@ -11,11 +11,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::InactiveBack;
-using ui::NormalText;
-using ui::ResultText;
-
 struct ReEntryRow {
     const char* name;
     ui::Control& (*field)(ui::Form1Window&);

@@ -8,11 +8,6 @@
 namespace uitest {
 namespace {
 
-using ui::ActiveBack;
-using ui::InactiveBack;
-using ui::NormalText;
-using ui::ResultText;
-
 struct EstimateRow {
     const char* name;
     int unit;

@@ -2,9 +2,11 @@
 #pragma once
 // Reading a survey table as RFC 4180 CSV, fed in pieces of any size, one record at a time, so
 // that memory holds one record whatever the length of the table. Quoted fields may hold the
-// delimiter, doubled quotes and line breaks; CR LF and LF end a record; a UTF-8 byte-order mark
-// at the start is skipped; a field that is not valid UTF-8 is read as Windows-1252, as the
-// data-file loader reads a line. Empty lines hold no record and are skipped.
+// delimiter, doubled quotes and line breaks; CR LF, LF and CR alone end a record and a line; a
+// UTF-8 byte-order mark at the start is skipped (and said); a table saved as UTF-16 is refused; a
+// field that is not valid UTF-8 is read as Windows-1252, as the data-file loader reads a line.
+// Empty lines, and lines of empty fields only (a spreadsheet's empty rows), hold no record and
+// are skipped, whatever their number.
 
 #include <csv.h>
 
@@ -44,6 +46,13 @@ public:
     bool Finish();
     // Why the table is malformed, with its line number; empty while it is not.
     const std::string& Fault() const { return m_fault; }
+    // Whether the table began with the UTF-8 byte-order mark, once its first bytes are read.
+    bool MarkedUtf8() const { return m_marked; }
+
+    // The fault of a table saved as UTF-16, which has no line to name.
+    static constexpr std::string_view Utf16Fault =
+        "the table is saved as UTF-16 text, which veltrum-batch does not read. Save it as UTF-8 or "
+        "as CSV and run veltrum-batch again.";
 
 private:
     static void OnField(void* bytes, std::size_t size, void* self);
@@ -56,9 +65,13 @@ private:
     csv_parser m_parser{};
     RecordHandler m_onRecord;
     CsvRecord m_record;
-    std::string m_start; // the first bytes, held until the byte-order mark is known
+    // The first bytes, held until they tell a UTF-8 byte-order mark and UTF-16 apart.
+    static constexpr std::size_t StartBytes = 4;
+    std::string m_start;
     bool m_started = false;
-    long long m_line = 1; // the line being fed
+    bool m_marked = false;
+    long long m_line = 1;   // the line being fed
+    bool m_afterCr = false; // the last byte fed was a CR, so that an LF next ends the same line
     bool m_tooManyFields = false;
     std::size_t m_recordBytes = 0;
     std::string m_fault;

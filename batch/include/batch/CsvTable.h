@@ -9,6 +9,7 @@
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     const std::vector<std::string>& FieldNames() const override { return m_names; }
     bool Next() override;
     const std::string& Fault() const override { return m_fault; }
+    bool MarkedUtf8() const override { return m_reader.MarkedUtf8(); }
     std::size_t FieldCount() const override { return Current().count; }
     FieldValue Field(std::size_t index) const override {
         return FieldValue::OfText(Current().Field(index));
@@ -61,10 +63,12 @@ class CsvSink : public RowSink {
 public:
     CsvSink(OutputFile& out, char delimiter);
 
-    void Start(const RowSource& source,
-               const std::array<std::string_view, calc::AddedColumnCount>& added) override;
+    // A table that began with the UTF-8 byte-order mark is written with it, as spreadsheets
+    // need it to read the text as UTF-8.
+    void Start(const RowSource& source, const AddedLayout& added) override;
     // A short row is padded so that the added columns stay under their names; the fields of a
-    // long one beyond the header's follow the status, so that none is lost.
+    // long one beyond the header's follow the status, so that none is lost. Added columns in
+    // place replace the row's own fields there.
     void Write(const RowSource& source, const RowEstimate& estimate) override;
     bool Ok() const override { return m_out.Ok(); }
     bool Flush() override { return m_out.Flush(); }
@@ -77,6 +81,7 @@ private:
     OutputFile& m_out;
     char m_delimiter;
     std::size_t m_width = 0;
+    std::optional<std::size_t> m_inPlace;
     std::string m_number;
 };
 

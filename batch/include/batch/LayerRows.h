@@ -55,8 +55,7 @@ class LayerSink : public RowSink {
 public:
     LayerSink(const LayerSource& source, const Options& options);
 
-    void Start(const RowSource& source,
-               const std::array<std::string_view, calc::AddedColumnCount>& added) override;
+    void Start(const RowSource& source, const AddedLayout& added) override;
     void Write(const RowSource& source, const RowEstimate& estimate) override;
     bool Ok() const override { return m_writer && m_fault.empty(); }
     bool Flush() override { return Ok(); }

@@ -48,7 +48,8 @@ private:
     bool Fail(const std::string& what, int why);
     void OpenTemporary();
 
-    std::string m_target;
+    std::string m_name;   // as the command line names it, for messages
+    std::string m_target; // the file replaced: the one a link names
     std::string m_temporary;
     int m_fd = -1;
     bool m_stream = false;

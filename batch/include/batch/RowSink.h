@@ -6,7 +6,9 @@
 #include "calc/AddedColumns.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,8 +18,8 @@ namespace batch {
 // The texts of the added columns, in the order of calc::AddedColumns.
 using AddedTexts = std::array<std::string, calc::AddedColumnCount>;
 
-// A value of an added column as its type holds it: an integer, a real or the status text
-// (which points into the estimate's texts); nothing where the column is empty.
+// A value of an added column as its type holds it: an integer, a real, or a text (the girth
+// shown, the status) that points into the estimate's texts; nothing where the column is empty.
 using AddedValue = std::variant<std::monostate, std::int64_t, double, std::string_view>;
 
 // The estimate of one row: the texts the window shows, and the same as typed values.
@@ -33,13 +35,21 @@ struct RowEstimate {
     }
 };
 
+// The added columns as a sink writes them: their names (each as calc::AddedColumns names it, or
+// with a suffix where the source has a field of that name), and, where the source already holds
+// all of them in their order (the program's own output read again), the place of the first, so
+// that the row's fields there are replaced rather than followed by new ones.
+struct AddedLayout {
+    std::array<std::string, calc::AddedColumnCount> names;
+    std::optional<std::size_t> inPlace;
+};
+
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // Before the first row: the source's field names are known. added names the added columns
-    // as they are to be written.
-    virtual void Start(const RowSource& source,
-                       const std::array<std::string_view, calc::AddedColumnCount>& added) = 0;
+    // Before the first row: the source's field names are known. added says how the added
+    // columns are to be written.
+    virtual void Start(const RowSource& source, const AddedLayout& added) = 0;
     // The source's current row and its estimate.
     virtual void Write(const RowSource& source, const RowEstimate& estimate) = 0;
     // Whether everything written so far has gone out; Fault() says why not.

@@ -49,6 +49,8 @@ public:
     virtual bool Next() = 0;
     // Why the source stopped short, with its place; empty while it has not.
     virtual const std::string& Fault() const = 0;
+    // Whether a text source began with the UTF-8 byte-order mark, for a sink that writes text.
+    virtual bool MarkedUtf8() const { return false; }
 
     // The current row: its fields (a CSV row may have more or fewer than the header names),
     // valid until the next call of Next(), and the line of the table on which it starts.

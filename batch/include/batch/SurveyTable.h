@@ -24,8 +24,9 @@ inline constexpr std::string_view UnknownCategory = "Unknown Category";
 inline constexpr std::string_view UnknownUnit = "Unknown unit of measurement";
 inline constexpr std::string_view TooFewFields = "Too few fields in this row";
 inline constexpr std::string_view TooManyFields = "Too many fields in this row";
-// Followed by the column's name.
-inline constexpr std::string_view MissingColumn = "Missing column ";
+// Added to the name of an added column that a column of the table already has (a city
+// inventory's own "status"), so that the table's column keeps its name and its data.
+inline constexpr std::string_view OwnNameSuffix = "_veltrum";
 
 // The entry of one row, each value as its source holds it.
 struct RowEntry {
@@ -105,14 +106,19 @@ class SurveyTable {
 public:
     SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink);
 
-    // The source has been started: binds the mapping and starts the sink.
-    void TakeHeader(const RowSource& source);
-    // The source's current row.
+    // The source has been started: binds the mapping and starts the sink. False, with nothing
+    // written, when a required column is missing (MissingColumns names them): no row could be
+    // estimated, and a table read with the wrong delimiter is the usual cause.
+    //
+    // Where the table holds all the added columns, by name and in their order (the program's
+    // own output read again), they are replaced in place; otherwise they follow the table's own
+    // columns, an added column that shares a name with one of them named with OwnNameSuffix.
+    bool TakeHeader(const RowSource& source);
+    // The source's current row. Empty fields after the header's last are no fields of the row.
     void TakeRow(const RowSource& source);
 
     long long Rows() const { return m_rows; }
     long long RefusedRows() const { return m_refused; }
-    // The required columns the header does not name, for a note on standard error.
     const std::vector<std::string>& MissingColumns() const { return m_missing; }
 
 private:
@@ -121,7 +127,6 @@ private:
     RowSink& m_sink;
     std::size_t m_width = 0; // fields in the header
     std::vector<std::string> m_missing;
-    std::string m_missingStatus;
     long long m_rows = 0;
     long long m_refused = 0;
     RowEstimate m_estimate;

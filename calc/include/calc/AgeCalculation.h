@@ -4,8 +4,8 @@
 // outer figures, the age and the planting year. Pure functions; no window is touched here.
 //
 // Number types are part of the result: 16-bit values are rounded (halves to even) when stored
-// and single-precision values are rounded to float when stored, so the figures match those the
-// method's tables and earlier estimates give, to the last digit.
+// and single-precision values are rounded to float when stored, so the figures match those of
+// the method's tables and of the estimates already on record, to the last digit.
 
 #include "calc/Result.h"
 #include "calc/Unit.h"
@@ -16,7 +16,7 @@
 
 namespace calc {
 
-// Held in single precision, as the estimates have always used: not the full-precision pi.
+// Pi in single precision, as the method's figures are computed: not the full-precision value.
 inline constexpr float PiValue = 3.14159f;
 inline constexpr std::int16_t RoundingFactor = 100;
 

@@ -15,6 +15,10 @@ namespace data {
 // The byte-order mark that editors and spreadsheets put at the start of "UTF-8 with BOM" files.
 inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
 
+// Whether a file that starts with these bytes (its first four, or all of a shorter one) is saved
+// as UTF-16: by its byte-order mark, or by the zero bytes of its first two ASCII characters.
+bool LooksLikeUtf16(std::string_view start);
+
 // Why a text file gives no further line.
 enum class TextStop {
     Reading,
@@ -70,7 +74,7 @@ public:
     std::string CurrentLine;
     // Physical lines read over the whole run, both files, skipped lines included; never reset.
     // Single precision on purpose: the data-file error writes it in the signed form of a single,
-    // as the program always has.
+    // so a count beyond a single's 24 bits shows rounded as a single holds it.
     float LineCount = 0;
 
 private:

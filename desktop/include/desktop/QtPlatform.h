@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The platform services of the window model, done with Qt: clock and locale, image reading,
-// the beep, the critical message box and the platform help viewer.
+// the beep, the message boxes and the platform help viewer.
 
 #include "ui/DateText.h"
 #include "ui/Platform.h"

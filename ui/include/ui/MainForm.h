@@ -11,6 +11,7 @@
 #include "ui/EntrySteps.h"
 #include "ui/Menus.h"
 #include "ui/MessageArea.h"
+#include "ui/Record.h"
 #include "ui/WindowModel.h"
 #include "ui/WindowSize.h"
 
@@ -49,6 +50,10 @@ public:
     const EntryState& Entry() const { return m_steps.Entry(); }
     const std::string& LastMessage() const { return m_messages.Message(); }
 
+    // The printer and the survey database behind "Print results" and "DataBase".
+    void SetRecordServices(RecordServices services) { m_records.SetServices(services); }
+    const std::string& SurveyFile() const { return m_records.SurveyFile(); }
+
     int CurrentYear() const;
     std::string CurrentYearText() const;
 
@@ -60,6 +65,7 @@ private:
     EntrySteps m_steps;
     WindowSize m_size;
     Menus m_menus;
+    RecordKeeper m_records;
 };
 
 } // namespace ui

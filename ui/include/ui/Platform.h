@@ -52,7 +52,7 @@ public:
     virtual void Beep() = 0;
 };
 
-enum class MessageIcon { Critical };
+enum class MessageIcon { Critical, Information };
 
 class MessageBoxes {
 public:

@@ -99,6 +99,7 @@ struct Form1Window : Window {
     Label TotalBasalUnit;
 
     MenuItem FileMenu;
+    MenuItem MenuFileSurvey;
     MenuItem MenuFileExit;
     MenuItem MenuFileHelp;
     MenuItem MenuHelpAbout;
@@ -120,7 +121,8 @@ struct Form1Window : Window {
     }
     // Top-level menus come before their items.
     template <class F> void ForEachMenuItem(F&& f) {
-        f(FileMenu), f(MenuFileExit), f(MenuFileHelp), f(MenuHelpAbout), f(MenuHelpHelp);
+        f(FileMenu), f(MenuFileSurvey), f(MenuFileExit), f(MenuFileHelp), f(MenuHelpAbout),
+            f(MenuHelpHelp);
     }
 };
 

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The data and help files the start-up and window tests run on, held in memory.
+// The whole program on the model with a help file beside the data file, both in memory, for
+// the tests of the start-up and of the window's size toggle, menus and About box.
 
 #include "tests/support/ModelHarness.h"
 #include "tests/support/SampleTreesDat.h"
-#include "tests/support/TestRows.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
-namespace apptest {
+namespace testsupport {
 
 // A help file with the topics these tests reach; the titles tell which one the window shows.
 inline const std::string HelpTopics = "[1]Tree type\r\n"
@@ -23,15 +22,13 @@ inline const std::string HelpTopics = "[1]Tree type\r\n"
                                       "The intermediate figures are shown.\r\n"
                                       "[END]\r\n";
 
-using testsupport::SampleWith;
-
 // The harness with the help file beside the data file.
-struct Harness : testsupport::ModelHarness {
-    explicit Harness(std::string treesDat = testsupport::SampleTreesDat())
+struct HelpHarness : ModelHarness {
+    explicit HelpHarness(std::string treesDat = SampleTreesDat())
         : ModelHarness(std::move(treesDat)) {
         files.files["Veltrum.TXT"] = HelpTopics;
     }
     int HelpFileReads() { return files.opens["Veltrum.TXT"]; }
 };
 
-} // namespace apptest
+} // namespace testsupport

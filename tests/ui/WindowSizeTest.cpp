@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The size toggle, the menus, the About box and the end of the program, on the model.
 
-#include "tests/app/AppTestFiles.h"
+#include "tests/support/HelpHarness.h"
+#include "tests/support/TestRows.h"
 #include "ui/FixedValues.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
-namespace apptest {
+namespace uitest {
 namespace {
+
+using Harness = testsupport::HelpHarness;
 
 struct View {
     int height;
@@ -196,4 +201,4 @@ TEST(AboutBox, IsCreatedAfreshEachTimeItIsShownAfterClosing) {
 }
 
 } // namespace
-} // namespace apptest
+} // namespace uitest

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SurveyRecord.h"
+
+#include "calc/AddedColumns.h"
+#include "calc/Estimate.h"
+
+#include <charconv>
+#include <ctime>
+
+namespace recording {
+
+namespace {
+
+using gis::SurveyFieldType;
+
+// The figures as veltrum-batch writes them: the window's text with "." for the point, read
+// back as a number, so that a field holds the figure shown and not its float's binary tail.
+double Figure(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+SurveyFieldType TypeOf(calc::ColumnType type) {
+    switch (type) {
+    case calc::ColumnType::Integer:
+        return SurveyFieldType::Integer;
+    case calc::ColumnType::Real:
+        return SurveyFieldType::Real;
+    case calc::ColumnType::String:
+        break;
+    }
+    return SurveyFieldType::String;
+}
+
+} // namespace
+
+gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt) {
+    const calc::CoreCaptions core = calc::CaptionsOf(r.core, '.');
+    const calc::OuterCaptions outer = calc::CaptionsOf(r.outer, '.');
+    auto text = [](const std::string& s) -> gis::SurveyValue { return s; };
+    auto whole = [](long long v) -> gis::SurveyValue { return std::int64_t{v}; };
+    auto real = [](const std::string& s) -> gis::SurveyValue { return Figure(s); };
+
+    gis::SurveyTree tree;
+    auto add = [&tree](std::string name, SurveyFieldType type, gis::SurveyValue value) {
+        tree.fields.push_back({std::move(name), type});
+        tree.values.push_back(std::move(value));
+    };
+    add("tree", SurveyFieldType::String, text(r.treeType));
+    add("species", SurveyFieldType::String, text(r.species));
+    add("location", SurveyFieldType::String, text(r.location));
+    add("grid_ref", SurveyFieldType::String, text(r.gridReference));
+    add("grid_precision", SurveyFieldType::Integer,
+        r.point ? whole(r.point->precision) : gis::SurveyValue{});
+    add("date", SurveyFieldType::Date, r.isoDate.empty() ? gis::SurveyValue{} : text(r.isoDate));
+    add("category", SurveyFieldType::String, text(r.category));
+    add("unit", SurveyFieldType::String, text(r.unit));
+    add("girth", SurveyFieldType::String, text(r.girth));
+    add("decline", SurveyFieldType::Integer, whole(r.declineYears));
+    add("notes", SurveyFieldType::String, text(r.notes));
+
+    // The estimate's columns, named and typed as the survey program writes them.
+    using calc::Added;
+    auto value = [&](Added column) -> gis::SurveyValue {
+        switch (column) {
+        case Added::CoreAge:
+            return whole(r.core.CoreAgeYears);
+        case Added::RingWidth:
+            return real(core.CoreRingWidth);
+        case Added::CoreArea:
+            return real(core.CoreArea);
+        case Added::AnnualIncrement:
+            return real(core.AnnualGrowth);
+        case Added::GirthShown:
+            return text(r.girthShown);
+        case Added::Diameter:
+            return real(outer.StemDiameter);
+        case Added::Radius:
+            return real(outer.StemRadius);
+        case Added::TotalArea:
+            return real(outer.TotalBasal);
+        case Added::BasalMinusCore:
+            return real(outer.BasalMinusCore);
+        case Added::OuterAge:
+            return whole(r.outer.OuterAgeYears);
+        case Added::Age:
+            return whole(r.age);
+        case Added::Planted:
+            return whole(r.planted);
+        case Added::Status:
+            break;
+        }
+        return text("ok");
+    };
+    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
+        const calc::AddedColumn& column = calc::AddedColumns[i];
+        add(std::string(column.name), TypeOf(column.type), value(static_cast<Added>(i)));
+    }
+
+    add("recorded_at", SurveyFieldType::DateTime, text(recordedAt));
+    add("veltrum_version", SurveyFieldType::String, text(r.version));
+
+    if (r.point)
+        tree.point = gis::SurveyPoint{r.point->easting, r.point->northing};
+    return tree;
+}
+
+std::string TimeOfRecording() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+} // namespace recording
