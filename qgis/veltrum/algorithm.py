@@ -5,6 +5,7 @@ given back with the estimate's fields on every feature."""
 import os
 import re
 import shlex
+import shutil
 from collections import Counter
 
 from qgis.core import (QgsFeatureRequest, QgsProcessing, QgsProcessingAlgorithm,
@@ -40,6 +41,32 @@ REFUSAL_WITH_VALUE = re.compile(r'^(?P<reason>[^:]+): (?P<value>.+)$')
 
 def tr(text):
     return QCoreApplication.translate('EstimateTreeAges', text)
+
+
+def _entries(folder):
+    try:
+        return set(os.listdir(folder))
+    except OSError:
+        return set()
+
+
+def _remove_unfinished(folder, before, output):
+    """After Cancel: veltrum-batch, ended by SIGTERM, removes the unfinished output that it
+    writes under a hidden name beside the output. Where it could not (ended before it had set
+    that up), what it left of this run under that name is removed here, so that a cancelled
+    run leaves nothing."""
+    stem = os.path.splitext(os.path.basename(output))[0]
+    for name in _entries(folder) - before:
+        if not name.startswith('.' + stem):
+            continue
+        path = os.path.join(folder, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            try:
+                os.remove(path)
+            except OSError:
+                pass
 
 
 class EstimateTreeAges(QgsProcessingAlgorithm):
@@ -254,6 +281,8 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             raise QgsProcessingException(tr('Cancelled before veltrum-batch started.'))
 
         total = source.featureCount()
+        output_folder = os.path.dirname(os.path.abspath(request.output_path))
+        before = _entries(output_folder)
 
         def on_progress(progress):
             if progress.percent is not None:
@@ -263,6 +292,7 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
 
         outcome = batch.run(arguments, feedback, on_progress)
         if outcome.canceled:
+            _remove_unfinished(output_folder, before, request.output_path)
             raise QgsProcessingException(tr(
                 'Cancelled: veltrum-batch was ended, and no output was written.'))
         if outcome.failed_to_start:
