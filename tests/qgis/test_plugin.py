@@ -35,6 +35,9 @@ for name in ('HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_
              'QGIS_CUSTOM_CONFIG_PATH'):
     ENVIRONMENT[name] = PROFILE
 ENVIRONMENT['QT_QPA_PLATFORM'] = 'offscreen'
+# The plugin is imported from the source tree, which the tests leave as they found it.
+ENVIRONMENT['PYTHONDONTWRITEBYTECODE'] = '1'
+sys.dont_write_bytecode = True
 ENVIRONMENT['QGIS_PLUGINPATH'] = os.path.abspath(ARGS.plugins)
 os.chmod(PROFILE, 0o700)
 os.environ.update(ENVIRONMENT)
