@@ -272,6 +272,12 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
         request.input_path, request.layer = self.parameterAsCompatibleSourceLayerPathAndLayerName(
             parameters, self.INPUT, context, readable, 'gpkg', feedback)
         request.output_path = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
+        # "Save to GeoPackage..." names a table of a GeoPackage as ogr:dbname='...' table=...;
+        # veltrum-batch writes whole files.
+        if re.match(r'^[a-z]+:', request.output_path) or 'dbname=' in request.output_path:
+            raise QgsProcessingException(tr(
+                'Save the trees with their ages to a file, or as a temporary layer: '
+                'veltrum-batch writes whole files, not {}.').format(request.output_path))
         request.progress = batch.gives_progress(program)
 
         arguments = batch.command_line(program, request)

@@ -239,19 +239,26 @@ class QgisProcessTest(unittest.TestCase):
         self.assertTrue(trees_dat_message)
 
         elsewhere = os.path.join(self.folder, 'nowhere', 'veltrum-batch')
+        table = os.path.join(self.folder, 'table.gpkg')
+        # (name, parameters, PATH, words the message holds, OUTPUT when not a file of its own)
         cases = (
-            ('faulty Trees.dat', ['DATA=' + faulty], None, trees_dat_message.splitlines()),
+            ('faulty Trees.dat', ['DATA=' + faulty], None, trees_dat_message.splitlines(), None),
             ('field the layer lacks', ['TREE_FIELD=species'], None,
-             ['the layer has no field "species"', 'Its fields are: fid, tree, category']),
+             ['the layer has no field "species"', 'Its fields are: fid, tree, category'], None),
             ('program not on the PATH', [], '/nonexistent-bin' + os.pathsep + '/usr/bin',
-             ['veltrum-batch was not found on the PATH; looked in: /nonexistent-bin, /usr/bin']),
+             ['veltrum-batch was not found on the PATH; looked in: /nonexistent-bin, /usr/bin'],
+             None),
             ('data folder missing', ['DATA=' + elsewhere], None,
-             ['The data folder {} does not exist.'.format(elsewhere)]),
+             ['The data folder {} does not exist.'.format(elsewhere)], None),
+            ('output to a table of a GeoPackage', [], None,
+             ['veltrum-batch writes whole files'],
+             'ogr:dbname=\'{}\' table="ages" (geom)'.format(table)),
         )
-        for name, parameters, path, words in cases:
+        for name, parameters, path, words, output_value in cases:
             with self.subTest(name):
                 output = os.path.join(self.folder, name.replace(' ', '_') + '.gpkg')
-                result = self.run_algorithm('INPUT=' + source, 'OUTPUT=' + output, *parameters,
+                result = self.run_algorithm('INPUT=' + source,
+                                            'OUTPUT=' + (output_value or output), *parameters,
                                             path=path)
                 self.assertNotEqual(result.returncode, 0)
                 text = result.stdout + result.stderr
@@ -259,6 +266,7 @@ class QgisProcessTest(unittest.TestCase):
                     self.assertIn(word, text)
                 self.assertNotIn('Traceback', text)
                 self.assertFalse(os.path.exists(output))
+                self.assertFalse(os.path.exists(table))
 
 
 class InstalledTest(unittest.TestCase):
