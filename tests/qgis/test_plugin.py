@@ -238,6 +238,11 @@ class QgisProcessTest(unittest.TestCase):
         trees_dat_message = own.stderr.strip()
         self.assertTrue(trees_dat_message)
 
+        # A folder whose Trees.dat names other categories than the list was made from.
+        renamed = os.path.join(self.folder, 'renamed')
+        shutil.copytree(DATA, renamed)
+        with open(os.path.join(renamed, 'Trees.dat'), 'wb') as file:
+            file.write(text.replace(b'Average site, garden, parkland', b'Parkland'))
         elsewhere = os.path.join(self.folder, 'nowhere', 'veltrum-batch')
         table = os.path.join(self.folder, 'table.gpkg')
         # (name, parameters, PATH, words the message holds, OUTPUT when not a file of its own)
@@ -248,6 +253,10 @@ class QgisProcessTest(unittest.TestCase):
             ('program not on the PATH', [], '/nonexistent-bin' + os.pathsep + '/usr/bin',
              ['veltrum-batch was not found on the PATH; looked in: /nonexistent-bin, /usr/bin'],
              None),
+            ('category the data folder does not list', ['DATA=' + renamed, 'CATEGORY=2'], None,
+             ['The site category "Average site, garden, parkland" is not one of Trees.dat in '
+              + renamed + ': Champion tree potential; Good site, open grown, sheltered; '
+              'Parkland; Churchyard'], None),
             ('data folder missing', ['DATA=' + elsewhere], None,
              ['The data folder {} does not exist.'.format(elsewhere)], None),
             ('output to a table of a GeoPackage', [], None,
