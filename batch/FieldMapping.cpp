@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/FieldMapping.h"
 
+#include "calc/TextCase.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -25,11 +27,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::string Folded(std::string_view text) {
-    std::string out(Trimmed(text));
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return calc::FoldedCase(Trimmed(text));
 }
 
 struct UnitAlias {

@@ -3,12 +3,18 @@
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
+#include "calc/TextCase.h"
 #include "data/SpeciesMap.h"
+#include "gis/ReplaceFiles.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <variant>
+
+#include <climits>
+#include <csignal>
+#include <cstring>
 
 namespace batch {
 
@@ -16,12 +22,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Folded(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+// The output's temporary folder, removed when an ending signal ends the run; then the signal
+// goes on to what handled it before (the output file's own cleanup, or the default). A fixed
+// buffer: the handler may only call async-signal-safe functions.
+char g_staging[PATH_MAX + 1];
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction g_before[std::size(EndingSignals)];
+
+void RemoveStagingAndEnd(int number) {
+    if (g_staging[0] != '\0')
+        gis::ReplaceFiles::RemoveStagingNow(g_staging);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
+        if (EndingSignals[i] == number)
+            sigaction(number, &g_before[i], nullptr);
+    // Delivered once this handler returns, to the handling it had before.
+    raise(number);
+}
+
+void RemoveStagingOnSignals(const std::string& staging) {
+    if (staging.empty() || staging.size() >= sizeof g_staging)
+        return;
+    std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
+    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
+        struct sigaction current {};
+        sigaction(EndingSignals[i], nullptr, &current);
+        // A signal ignored at start stays ignored.
+        if (current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction handler {};
+        handler.sa_handler = RemoveStagingAndEnd;
+        sigemptyset(&handler.sa_mask);
+        sigaction(EndingSignals[i], &handler, &g_before[i]);
+    }
 }
 
 bool IsStandardStream(const std::string& name) {
@@ -33,7 +65,7 @@ bool NamesLayerFormat(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     if (extension.size() < 2)
         return false;
-    extension = Folded(extension.substr(1));
+    extension = calc::FoldedCase(extension.substr(1));
     if (extension == "csv" || extension == "tsv" || extension == "txt" || extension == "psv")
         return false;
     const std::string driver = gis::DriverReadingExtension(path);
@@ -88,7 +120,7 @@ bool ReadMap(const Options& options, const data::SpeciesData& species,
     for (const data::SpeciesMap::Entry& entry : map->Entries()) {
         bool known = false;
         for (const std::string& name : species.TreeTypeNames)
-            known = known || Folded(name) == Folded(entry.treeType);
+            known = known || calc::FoldedCase(name) == calc::FoldedCase(entry.treeType);
         if (!known) {
             fault = path.string() + " line " + std::to_string(entry.line) + ": Trees.dat has no " +
                     "tree type " + entry.treeType;
@@ -175,6 +207,12 @@ LayerSink::LayerSink(const LayerSource& source, const Options& options)
     m_request.driver = options.layers.format;
 }
 
+LayerSink::~LayerSink() {
+    // The writer removes its folder itself now; a signal has nothing left to remove.
+    m_writer.reset();
+    g_staging[0] = '\0';
+}
+
 void LayerSink::Start(const RowSource&, const AddedLayout& added) {
     if (m_source.Reader() == nullptr) {
         m_fault = "no layer to write";
@@ -201,6 +239,8 @@ void LayerSink::Start(const RowSource&, const AddedLayout& added) {
                 {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
         }
     m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
+    if (m_writer)
+        RemoveStagingOnSignals(m_writer->StagingFolder());
 }
 
 void LayerSink::Write(const RowSource&, const RowEstimate& estimate) {
@@ -227,11 +267,12 @@ void LayerSink::Write(const RowSource&, const RowEstimate& estimate) {
 bool LayerSink::Commit() {
     if (!Ok())
         return false;
-    if (!m_writer->Commit()) {
+    const bool committed = m_writer->Commit();
+    g_staging[0] = '\0';
+    if (!committed)
         m_fault = m_writer->Error();
-        return false;
-    }
-    return true;
+    // The folder is gone either way once the writer is done with it.
+    return committed;
 }
 
 const std::vector<std::string>& LayerSink::AddedNames() const {

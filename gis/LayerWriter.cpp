@@ -220,6 +220,9 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
         layerOptions.SetNameValue("GEOMETRY_NAME", geometryColumn);
     if (impl->driverName == "CSV" && geometryType != wkbNone && source.driverName != "CSV")
         layerOptions.SetNameValue("GEOMETRY", "AS_WKT");
+    // FlatGeobuf's spatial index sorts the features; without it they stay in the input's order.
+    if (impl->driverName == "FlatGeobuf")
+        layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
 
     ResetGdalError();
     impl->layer =
@@ -383,6 +386,11 @@ bool LayerWriter::Commit() {
     }
     impl.committed = true;
     return true;
+}
+
+std::string LayerWriter::StagingFolder() const {
+    return m_impl->replace && !m_impl->committed ? m_impl->replace->Staging().string()
+                                                 : std::string();
 }
 
 const std::string& LayerWriter::Error() const {

@@ -43,6 +43,8 @@ set(expected
   "${PREFIX}/${MODULEDIR}/veltrum-recording.so"
   "${data}/man/man1/veltrum-batch.1.gz"
   "${data}/veltrum/survey.csv"
+  "${data}/veltrum/trees-osm.geojson"
+  "${data}/veltrum/Species.map"
   "${desktop}"
   "${metainfo}"
   "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg"
@@ -76,7 +78,7 @@ foreach(module veltrum-printing veltrum-recording)
 endforeach()
 
 # The sample data as shipped, byte for byte.
-foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png)
+foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png Species.map trees-osm.geojson)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files
                           "${SOURCE_DIR}/share/veltrum/${name}" "${datafolder}/${name}"
                   RESULT_VARIABLE differs)

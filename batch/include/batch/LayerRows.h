@@ -54,6 +54,9 @@ private:
 class LayerSink : public RowSink {
 public:
     LayerSink(const LayerSource& source, const Options& options);
+    ~LayerSink() override;
+    LayerSink(const LayerSink&) = delete;
+    LayerSink& operator=(const LayerSink&) = delete;
 
     void Start(const RowSource& source, const AddedLayout& added) override;
     void Write(const RowSource& source, const RowEstimate& estimate) override;

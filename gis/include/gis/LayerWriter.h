@@ -52,6 +52,9 @@ public:
     void SetReal(std::size_t added, double value);
     void SetString(std::size_t added, std::string_view value);
 
+    // The temporary folder the output is made in; empty for a stream.
+    std::string StagingFolder() const;
+
     // Writes the source's current feature with the added values set; false on failure (Error).
     bool Write();
     // Closes the dataset and puts it in place of the output.

@@ -31,8 +31,14 @@ public:
     const std::filesystem::path& Target() const { return m_target; }
 
     // Moves every entry of the staging folder into the target's folder, in place of the old
-    // set. The new files get the permissions of the file they replace.
+    // set. The new files get the permissions of the file they replace. SIGINT, SIGTERM, SIGHUP
+    // and SIGPIPE wait until the moves are done or undone, so that none ends the program
+    // between two of them.
     bool Commit();
+
+    // Removes a staging folder and the files in it with async-signal-safe calls only, for a
+    // signal handler that ends the program during a run.
+    static void RemoveStagingNow(const char* staging);
 
 protected:
     // One rename of the commit; errno set on failure.

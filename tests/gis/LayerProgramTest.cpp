@@ -1,0 +1,518 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// veltrum-batch run as a user runs it on layers written by GDAL: the same figures as the CSV
+// path gives for the same rows, in typed fields, every feature kept; each preset on a small file
+// in its dataset's own layout; bad input told with exit status 2, or refused row by row.
+
+#include "tests/batch/RunProgram.h"
+#include "tests/gis/GisFiles.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cpl_string.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+
+#include <csignal>
+
+namespace {
+
+namespace fs = std::filesystem;
+using batchtest::Finished;
+using batchtest::RunBatch;
+using testsupport::TempFolder;
+
+const std::string Sample = VELTRUM_SAMPLE_DIR;
+
+// A command started without a shell, its outputs caught in the folder; its process id.
+pid_t Start(std::vector<std::string> all, const TempFolder& folder) {
+    const fs::path out = folder / ".stdout";
+    const fs::path err = folder / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A command run without a shell, its outputs caught in the folder.
+Finished RunCommand(std::vector<std::string> all, const TempFolder& folder) {
+    const fs::path out = folder / ".stdout";
+    const fs::path err = folder / ".stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Finished done;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int wstatus = 0;
+        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+            done.status = WEXITSTATUS(wstatus);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    done.out = batchtest::ReadWhole(out);
+    done.err = batchtest::ReadWhole(err);
+    return done;
+}
+
+// The added fields, in their order, and their short forms.
+const std::vector<std::string> Added = {
+    "core_age", "ring_width", "core_area",  "annual_increment", "girth_shown",
+    "diameter", "radius",     "total_area", "basal_minus_core", "outer_age",
+    "age",      "planted",    "status"};
+const std::vector<OGRFieldType> AddedTypes = {OFTInteger, OFTReal,    OFTReal,  OFTReal, OFTString,
+                                              OFTReal,    OFTReal,    OFTReal,  OFTReal, OFTInteger,
+                                              OFTInteger, OFTInteger, OFTString};
+
+// The sample survey as a layer of points in the given format: its columns as text fields.
+void SurveyAsLayer(const fs::path& path, const char* driver) {
+    const gistest::Layer survey =
+        gistest::ReadLayer(Sample + "/survey.csv", nullptr, {"AUTODETECT_TYPE=NO"});
+    std::vector<gistest::Field> fields;
+    for (const gistest::Field& f : survey.fields)
+        fields.push_back({f.name, OFTString});
+    std::vector<gistest::Row> rows;
+    double x = 412000;
+    for (const gistest::Feature& f : survey.features)
+        rows.push_back({gistest::Point{x += 10.5, 106000.25}, f.values});
+    ASSERT_TRUE(gistest::WriteLayer(path, driver, fields, rows));
+}
+
+std::optional<double> NumberOf(const std::optional<std::string>& text) {
+    if (!text || text->empty())
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc{} || end != text->data() + text->size())
+        return std::nullopt;
+    return value;
+}
+
+struct FormatCase {
+    const char* name;
+    const char* driver;
+    const char* file;
+};
+
+using testsupport::PrintTo;
+
+class SameFiguresAsTheCsvPath : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SameFiguresAsTheCsvPath, InTypedFieldsOnEveryFeature) {
+    const FormatCase& format = GetParam();
+    TempFolder folder;
+    const fs::path in = folder / (std::string("survey-") + format.file);
+    const fs::path out = folder / (std::string("ages-") + format.file);
+    SurveyAsLayer(in, format.driver);
+
+    const Finished csv = RunBatch({"--data", Sample, "--year", "2026", Sample + "/survey.csv", "-o",
+                                   (folder / "ages.csv").string()},
+                                  folder);
+    ASSERT_EQ(csv.status, 1) << csv.err;
+    const Finished layer =
+        RunBatch({"--data", Sample, "--year", "2026", in.string(), "-o", out.string()}, folder);
+    ASSERT_EQ(layer.status, 1) << layer.err;
+
+    const gistest::Layer expected = gistest::ReadLayer(folder / "ages.csv");
+    const gistest::Layer source = gistest::ReadLayer(in);
+    const gistest::Layer result = gistest::ReadLayer(out);
+    ASSERT_EQ(result.features.size(), expected.features.size());
+    ASSERT_EQ(result.features.size(), source.features.size());
+    const std::size_t width = source.fields.size();
+    ASSERT_EQ(result.fields.size(), width + Added.size());
+    for (std::size_t i = 0; i < width; ++i)
+        EXPECT_EQ(result.fields[i], source.fields[i]);
+    const bool shortNames = std::string(format.driver) == "ESRI Shapefile";
+    for (std::size_t a = 0; a < Added.size(); ++a) {
+        EXPECT_EQ(result.fields[width + a].type, AddedTypes[a]) << Added[a];
+        if (!shortNames) {
+            EXPECT_EQ(result.fields[width + a].name, Added[a]);
+        }
+    }
+    for (std::size_t f = 0; f < result.features.size(); ++f) {
+        const gistest::Feature& got = result.features[f];
+        EXPECT_EQ(got.wkb, source.features[f].wkb) << "feature " << f;
+        EXPECT_EQ(std::vector(got.values.begin(), got.values.begin() + width),
+                  source.features[f].values);
+        // The CSV row of the same id: FlatGeobuf's writer in the test sorts its features.
+        const auto same = std::find_if(
+            expected.features.begin(), expected.features.end(),
+            [&](const gistest::Feature& e) { return e.values[0] == source.features[f].values[0]; });
+        ASSERT_NE(same, expected.features.end());
+        for (std::size_t a = 0; a < Added.size(); ++a) {
+            const std::optional<std::string>& want = same->values[width + a];
+            const std::optional<std::string>& value = got.values[width + a];
+            if (Added[a] == "status" && want == "Unknown Tree type") {
+                // A layer's refusal names the tree.
+                EXPECT_EQ(value, "Unknown Tree type: " + source.features[f].values[1].value_or(""));
+            } else if (AddedTypes[a] == OFTString) {
+                EXPECT_EQ(value.value_or(""), want.value_or("")) << Added[a] << " of " << f;
+            } else {
+                EXPECT_EQ(NumberOf(value), NumberOf(want)) << Added[a] << " of " << f;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SameFiguresAsTheCsvPath,
+                         ::testing::Values(FormatCase{"GeoPackage", "GPKG", "survey.gpkg"},
+                                           FormatCase{"GeoJSON", "GeoJSON", "survey.geojson"},
+                                           FormatCase{"Shapefile", "ESRI Shapefile", "survey.shp"},
+                                           FormatCase{"FlatGeobuf", "FlatGeobuf", "survey.fgb"}),
+                         testsupport::RowName);
+
+// The status of each feature of an output layer, by the value of a key field.
+std::map<std::string, std::string> StatusBy(const fs::path& path, const std::string& key,
+                                            const char* layer = nullptr) {
+    const gistest::Layer read = gistest::ReadLayer(path, layer);
+    std::size_t keyAt = 0;
+    std::size_t statusAt = 0;
+    for (std::size_t i = 0; i < read.fields.size(); ++i) {
+        if (read.fields[i].name == key)
+            keyAt = i;
+        if (read.fields[i].name == "status")
+            statusAt = i;
+    }
+    std::map<std::string, std::string> statuses;
+    for (const gistest::Feature& f : read.features)
+        statuses[f.values[keyAt].value_or("")] = f.values[statusAt].value_or("");
+    return statuses;
+}
+
+TEST(Presets, OpenStreetMapNodesThroughGdalsOsmDriver) {
+    TempFolder folder;
+    // The tags that the driver keeps no field for are in other_tags.
+    std::ofstream(folder / "trees.osm") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<osm version="0.6" generator="test">
+ <node id="1" lat="51.0642" lon="-1.3251" version="1"><tag k="natural" v="tree"/>
+  <tag k="species" v="Quercus robur"/><tag k="circumference" v="3.1"/></node>
+ <node id="2" lat="51.0655" lon="-1.3214" version="1"><tag k="natural" v="tree"/>
+  <tag k="genus" v="Fagus"/><tag k="circumference" v="310 cm"/></node>
+ <node id="3" lat="51.0671" lon="-1.3187" version="1"><tag k="natural" v="tree"/>
+  <tag k="taxon" v="Platanus x acerifolia"/><tag k="circumference" v="122 in"/></node>
+ <node id="4" lat="51.0678" lon="-1.3172" version="1"><tag k="natural" v="tree"/>
+  <tag k="species" v="Taxus baccata"/><tag k="circumference" v="5"/></node>
+ <node id="5" lat="51.0679" lon="-1.3171" version="1"><tag k="natural" v="tree"/>
+  <tag k="species" v="Quercus robur"/><tag k="circumference" v="3 chains"/></node>
+</osm>
+)";
+    const fs::path out = folder / "ages.gpkg";
+    const Finished run =
+        RunBatch({"--data", Sample, "--year", "2026", "--preset", "osm", "--category", "3",
+                  "--layer", "points", (folder / "trees.osm").string(), "-o", out.string()},
+                 folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {{"1", "ok"},
+                                                     {"2", "ok"},
+                                                     {"3", "ok"},
+                                                     {"4", "Unknown Tree type: Taxus baccata"},
+                                                     {"5", "Unknown unit of measurement"}};
+    EXPECT_EQ(StatusBy(out, "osm_id"), want);
+
+    // Without a site category the preset cannot run, and says why.
+    const Finished without =
+        RunBatch({"--data", Sample, "--preset", "osm", (folder / "trees.osm").string()}, folder);
+    EXPECT_EQ(without.status, 2);
+    EXPECT_NE(without.err.find("--category"), std::string::npos) << without.err;
+}
+
+TEST(Presets, NewYorkStreetTreeCensusDiameterInInches) {
+    TempFolder folder;
+    const fs::path in = folder / "street-trees.geojson";
+    const std::vector<gistest::Field> fields = {{"tree_id", OFTInteger},
+                                                {"tree_dbh", OFTInteger},
+                                                {"spc_latin", OFTString},
+                                                {"spc_common", OFTString},
+                                                {"boroname", OFTString}};
+    ASSERT_TRUE(gistest::WriteLayer(
+        in, "GeoJSON", fields,
+        {{gistest::Point{-73.98, 40.69},
+          {"180683", "30", "Platanus x acerifolia", "London planetree", "Brooklyn"}},
+         {gistest::Point{-73.97, 40.70},
+          {"200540", "2", "Platanus x acerifolia", "London planetree", "Queens"}},
+         {gistest::Point{-73.96, 40.71},
+          {"315986", "24", "Gleditsia triacanthos var. inermis", "honeylocust", "Manhattan"}}},
+        4326));
+    const fs::path out = folder / "ages.geojson";
+    const Finished run =
+        RunBatch({"--data", Sample, "--year", "2026", "--preset", "nyc-street-trees-2015",
+                  "--category", "Churchyard", in.string(), "-o", out.string()},
+                 folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {
+        {"180683", "ok"},
+        {"200540", "Too small !"},
+        {"315986", "Unknown Tree type: Gleditsia triacanthos var. inermis"}};
+    EXPECT_EQ(StatusBy(out, "tree_id"), want);
+    // 30 inches across: a girth of pi x 30 inches, shown as the window shows that girth typed.
+    const gistest::Layer read = gistest::ReadLayer(out);
+    EXPECT_EQ(read.features[0].values[fields.size() + 4], "94.2477796076938");
+}
+
+TEST(Presets, ParisTreesFromTheSemicolonCsvWithItsLatLonField) {
+    TempFolder folder;
+    const fs::path in = folder / "les-arbres.csv";
+    std::ofstream(in, std::ios::binary)
+        << "idbase;typeemplacement;domanialite;arrondissement;libellefrancais;genre;espece;"
+           "circonferenceencm;hauteurenm;geo_point_2d\n"
+           "298943;Arbre;Alignement;PARIS 11E ARRDT;Platane;Platanus;x hispanica;310;15;"
+           "\"48.8499562493, 2.38604588818\"\n"
+           "301268;Arbre;Alignement;PARIS 13E ARRDT;Cerisier a grappes;Prunus;padus;70;10;"
+           "\"48.8280112357, 2.35648674068\"\n"
+           "301269;Arbre;Jardin;PARIS 7E ARRDT;Hetre;Fagus;;250;20;not a point\n";
+    const fs::path out = folder / "ages.geojson";
+    const Finished run =
+        RunBatch({"--data", Sample, "--year", "2026", "--preset", "paris-arbres", "--category",
+                  "Average site, garden, parkland", in.string(), "-o", out.string()},
+                 folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {
+        {"298943", "ok"}, {"301268", "Unknown Tree type: Prunus padus"}, {"301269", "ok"}};
+    EXPECT_EQ(StatusBy(out, "idbase"), want);
+    const gistest::Layer read = gistest::ReadLayer(out);
+    ASSERT_EQ(read.features.size(), 3u);
+    ASSERT_TRUE(read.features[0].wkb);
+    OGRPoint point(2.38604588818, 48.8499562493);
+    std::vector<unsigned char> wkb(static_cast<std::size_t>(point.WkbSize()));
+    point.exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+    EXPECT_EQ(*read.features[0].wkb, wkb);
+    EXPECT_EQ(read.features[2].wkb, std::nullopt); // its point cannot be read
+    EXPECT_NE(read.srsWkt.find("WGS 84"), std::string::npos);
+}
+
+TEST(Presets, ParisTreesFromTheGeoJsonWithItsOwnPoints) {
+    TempFolder folder;
+    const fs::path in = folder / "les-arbres.geojson";
+    const std::vector<gistest::Field> fields = {{"idbase", OFTInteger},
+                                                {"libellefrancais", OFTString},
+                                                {"genre", OFTString},
+                                                {"espece", OFTString},
+                                                {"circonferenceencm", OFTInteger}};
+    ASSERT_TRUE(gistest::WriteLayer(in, "GeoJSON", fields,
+                                    {{gistest::Point{2.38604588818, 48.8499562493},
+                                      {"298943", "Platane", "Platanus", "x hispanica", "310"}},
+                                     {gistest::Point{2.35648674068, 48.8280112357},
+                                      {"301270", "Hetre", "Fagus", "sylvatica", "15"}}},
+                                    4326));
+    const fs::path out = folder / "ages.gpkg";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--preset", "paris-arbres",
+                                   "--category", "3", in.string(), "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {{"298943", "ok"}, {"301270", "Too small !"}};
+    EXPECT_EQ(StatusBy(out, "idbase"), want);
+    EXPECT_EQ(gistest::ReadLayer(out).features[0].wkb, gistest::ReadLayer(in).features[0].wkb);
+}
+
+struct BadInputCase {
+    const char* name;
+    std::vector<std::string> args; // after --data; "IN" is the sample layer, "DIR" the folder
+    int status;
+    const char* says;
+};
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, IsToldAndLeavesNoOutput) {
+    const BadInputCase& row = GetParam();
+    TempFolder folder;
+    std::ofstream(folder / "notes.txt") << "no layer here\n";
+    std::ofstream(folder / "yew.map") << "# yews\nTaxus baccata = Yew\n";
+    std::vector<std::string> args = {"--data", Sample, "--year", "2026"};
+    for (const std::string& a : row.args)
+        args.push_back(a == "IN"                 ? Sample + "/trees-osm.geojson"
+                       : a.rfind("DIR/", 0) == 0 ? (folder / a.substr(4)).string()
+                                                 : a);
+    const Finished run = RunBatch(args, folder);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+    // Nothing but the test's own files is left in the folder.
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "notes.txt" || name == "yew.map" || name.rfind(".std", 0) == 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, BadInput,
+    ::testing::Values(
+        BadInputCase{"CannotOpen",
+                     {"DIR/none.gpkg", "-o", "DIR/out.gpkg"},
+                     2,
+                     "none.gpkg: No such file or directory"},
+        BadInputCase{"NotALayer",
+                     {"--layer", "trees", "DIR/notes.txt", "-o", "DIR/out.gpkg"},
+                     2,
+                     "not recognized as a supported file format"},
+        BadInputCase{
+            "MissingLayer",
+            {"--preset", "osm", "--category", "1", "--layer", "oaks", "IN", "-o", "DIR/out.gpkg"},
+            2,
+            "has no layer oaks; its layers: trees"},
+        BadInputCase{"MissingField",
+                     {"--tree-field", "species", "--girth-field", "girth_cm", "--unit", "cm",
+                      "--category", "1", "IN", "-o", "DIR/out.gpkg"},
+                     2,
+                     "has no field girth_cm; its fields: natural, genus, name, species, taxon, "
+                     "circumference, denotation, leaf_type, note"},
+        BadInputCase{"SeekableFormatToStandardOutput",
+                     {"--preset", "osm", "--category", "1", "--format", "GPKG", "IN"},
+                     2,
+                     "GPKG writes a file it must seek in, so it cannot write to standard output"},
+        BadInputCase{"UnknownDriver",
+                     {"--preset", "osm", "--category", "1", "--format", "NoSuchFormat", "IN", "-o",
+                      "DIR/out.x"},
+                     2,
+                     "GDAL has no driver NoSuchFormat that writes vector data"},
+        BadInputCase{"SpeciesMapOfATreeTypeNotInTreesDat",
+                     {"--species-map", "DIR/yew.map", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "yew.map line 2: Trees.dat has no tree type Yew"},
+        BadInputCase{"BadUnitOption",
+                     {"--preset", "osm", "--category", "1", "--unit", "furlong", "IN"},
+                     2,
+                     "a unit is Feet, In, Cm, MM or Meters"}),
+    testsupport::RowName);
+
+TEST(SampleLayer, RefusedTreesKeepTheirFeatures) {
+    TempFolder folder;
+    const fs::path out = folder / "ages.gpkg";
+    const Finished run =
+        RunBatch({"--data", Sample, "--year", "2026", "--preset", "osm", "--category", "3",
+                  Sample + "/trees-osm.geojson", "-o", out.string()},
+                 folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const gistest::Layer source = gistest::ReadLayer(Sample + "/trees-osm.geojson");
+    const gistest::Layer result = gistest::ReadLayer(out);
+    ASSERT_EQ(result.features.size(), source.features.size());
+    for (std::size_t f = 0; f < result.features.size(); ++f) {
+        EXPECT_EQ(result.features[f].wkb, source.features[f].wkb);
+        EXPECT_EQ(result.features[f].fid, source.features[f].fid);
+    }
+    const std::map<std::string, std::string> statuses = StatusBy(out, "note");
+    EXPECT_EQ(statuses.at("No yew in the sample Trees.dat"), "Unknown Tree type: Taxus baccata");
+    EXPECT_EQ(statuses.at("An oak by genus alone is not mapped"), "Unknown Tree type: Quercus");
+    EXPECT_EQ(statuses.at("A sapling: too small"), "Too small !");
+    EXPECT_EQ(statuses.at("No such unit"), "Unknown unit of measurement");
+}
+
+TEST(TextFields, HoldTheWindowsTextsExactly) {
+    TempFolder folder;
+    const fs::path out = folder / "ages.geojson";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--preset", "osm",
+                                   "--category", "3", "--text-fields", "--decimal-comma",
+                                   Sample + "/trees-osm.geojson", "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const gistest::Layer read = gistest::ReadLayer(out);
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < read.fields.size(); ++i)
+        at[read.fields[i].name] = i;
+    ASSERT_TRUE(at.count("ring_width_text") && at.count("total_area_text"));
+    EXPECT_EQ(read.fields[at["ring_width_text"]].type, OFTString);
+    EXPECT_EQ(read.features[0].values[at["ring_width_text"]], "0,35");
+    EXPECT_EQ(std::stod(*read.features[0].values[at["ring_width"]]), 0.35);
+    EXPECT_EQ(at.count("girth_shown_text") + at.count("status_text"), 0u);
+}
+
+TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
+    TempFolder folder;
+    // A layer whose estimate outgrows a 256 KiB file-size limit.
+    std::vector<gistest::Row> rows;
+    for (int i = 0; i < 20000; ++i)
+        rows.push_back({gistest::Point{400000.0 + i, 100000.0}, {"Oak", "1", "Cm", "300"}});
+    const std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    for (const char* file : {"trees.gpkg", "trees.shp"}) {
+        const fs::path in = folder / (std::string("in-") + file);
+        const fs::path out = folder / file;
+        const std::string driver =
+            fs::path(file).extension() == ".gpkg" ? "GPKG" : "ESRI Shapefile";
+        ASSERT_TRUE(gistest::WriteLayer(in, driver, fields, rows));
+        ASSERT_TRUE(gistest::WriteLayer(out, driver, fields, {rows[0]}));
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            if (entry.path().stem() == "trees")
+                before[entry.path().filename().string()] = batchtest::ReadWhole(entry.path());
+        const Finished run =
+            RunCommand({"/usr/bin/prlimit", "--fsize=262144", VELTRUM_BATCH_PROGRAM, "--data",
+                        Sample, in.string(), "-o", out.string()},
+                       folder);
+        EXPECT_EQ(run.status, 2) << file << ": " << run.err;
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.front() != '.' || name.rfind(".std", 0) == 0) << name;
+            if (entry.path().stem() == "trees")
+                after[name] = batchtest::ReadWhole(entry.path());
+        }
+        // Compared by name and size first, so that a difference is shown short.
+        std::map<std::string, std::size_t> sizesBefore;
+        std::map<std::string, std::size_t> sizesAfter;
+        for (const auto& [name, bytes] : before)
+            sizesBefore[name] = bytes.size();
+        for (const auto& [name, bytes] : after)
+            sizesAfter[name] = bytes.size();
+        ASSERT_EQ(sizesAfter, sizesBefore) << file;
+        EXPECT_TRUE(after == before) << file << " changed";
+    }
+}
+
+TEST(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
+    TempFolder folder;
+    std::vector<gistest::Row> rows;
+    for (int i = 0; i < 200000; ++i)
+        rows.push_back({gistest::Point{400000.0 + i, 100000.0}, {"Oak", "1", "Cm", "300"}});
+    const std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    const fs::path in = folder / "in.gpkg";
+    const fs::path out = folder / "trees.gpkg";
+    ASSERT_TRUE(gistest::WriteLayer(in, "GPKG", fields, rows));
+    ASSERT_TRUE(gistest::WriteLayer(out, "GPKG", fields, {rows[0]}));
+    const std::string before = batchtest::ReadWhole(out);
+
+    const pid_t pid =
+        Start({VELTRUM_BATCH_PROGRAM, "--data", Sample, in.string(), "-o", out.string()}, folder);
+    ASSERT_GT(pid, 0);
+    // Until the temporary folder is there, then a while into the writing.
+    bool staging = false;
+    for (int i = 0; i < 500 && !staging; ++i) {
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            staging = staging || entry.path().filename().string().rfind(".trees.gpkg.", 0) == 0;
+        usleep(10000);
+    }
+    ASSERT_TRUE(staging);
+    usleep(100000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(batchtest::ReadWhole(out) == before);
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' || name.rfind(".std", 0) == 0) << name;
+    }
+}
+
+} // namespace
