@@ -95,11 +95,12 @@ endfunction()
 
 # A MODULE library is opened by the program the first time its feature is used, so that what it
 # links is not loaded at start-up. It is built beside the program in the build tree, where the
-# program looks first, and installed in <libdir>/veltrum, named <folder>.so after its folder
+# program looks first, and installed in <libexecdir>/veltrum (a folder of the program's own,
+# which the loader of shared libraries never searches), named <folder>.so after its folder
 # with "veltrum-" before it. Only the entries it marks for export are visible: the static
 # libraries it links keep their symbols inside it.
 set(VELTRUM_MODULE_BUILD_DIR "${PROJECT_BINARY_DIR}/app")
-set(VELTRUM_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/veltrum")
+set(VELTRUM_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/veltrum")
 function(veltrum_module_properties folder)
   set(name veltrum_${folder})
   target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")

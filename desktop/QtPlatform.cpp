@@ -247,8 +247,7 @@ void QtBeeper::Beep() {
     QApplication::beep();
 }
 
-void QtMessageBoxes::Show(const std::string& title, const std::string& text,
-                          ui::MessageIcon icon) {
+void QtMessageBoxes::Show(const std::string& title, const std::string& text, ui::MessageIcon icon) {
     const bool critical = icon == ui::MessageIcon::Critical;
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Information,
                     QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);

@@ -959,6 +959,25 @@ def record_and_print(run):
     if missing:
         raise Failure(f"the printed record should show {missing}; it reads {page!r}")
 
+    # File > Survey database chooses another file; the same estimate is not in it yet.
+    other = os.path.join(s.workdir, "other.gpkg")
+    s.focus_window()
+    s.menu("File", "Survey database...")
+    s.window("Survey database")
+    s.focus_window("Survey database")
+    d.press("ctrl+a")
+    d.type_text(other)
+    d.press("Return")
+    s.expect(lambda: not s.program.window_shown("Survey database"),
+             "the survey file dialog should close once a file is chosen")
+    d.click(s.control("DataBase"))
+    box, text = alert(s, "recording in the other file should say where the tree went")
+    if f"The tree is recorded in {other}, which now holds 1 tree." not in text:
+        raise Failure(f"the message should say the tree went to {other}, reads {text!r}")
+    dismiss(box)
+    if len(survey_features(other)) != 1 or len(survey_features(survey)) != 1:
+        raise Failure("the other file should hold the tree, and the first file only its own")
+
 
 @scenario
 def about_and_exit(run):
@@ -1028,14 +1047,7 @@ def faulty_data_file(run):
     expected = ("File error in Trees.DAT in the -> Tree Type <- section.\r\n"
                 "at line  7  - Veltrum cannot continue.")
 
-    def alert():
-        app = s.program.application()
-        d.refresh(app)
-        for node in d.walk(app):
-            if d.role(node) == "alert" and d.showing(node):
-                return node
-        return None
-    box = s.expect(alert, "a critical message box (an alert) should be shown")
+    box, _ = alert(s, "a critical message box (an alert) should be shown")
     app = s.program.application()
     others = [f"{d.role(w)} '{d.name(w)}'" for w in d.children(app)
               if d.showing(w) and w != box]
