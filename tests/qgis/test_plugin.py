@@ -49,10 +49,12 @@ try:
     from qgis.PyQt.QtCore import Qt
 except ImportError as e:
     print('skipped: QGIS or GDAL\'s Python bindings are not installed ({})'.format(e))
+    shutil.rmtree(PROFILE, ignore_errors=True)
     sys.exit(SKIPPED)
 QGIS_PROCESS = ARGS.qgis_process or shutil.which('qgis_process.bin') or ''
 if not QGIS_PROCESS:
     print('skipped: qgis_process is not installed')
+    shutil.rmtree(PROFILE, ignore_errors=True)
     sys.exit(SKIPPED)
 
 ogr.UseExceptions()
