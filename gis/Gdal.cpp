@@ -2,6 +2,7 @@
 #include "Gdal.h"
 
 #include <cpl_error.h>
+#include <cpl_string.h>
 
 #include <cstdio>
 #include <mutex>
@@ -53,6 +54,32 @@ std::string LowerAscii(std::string text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
+}
+
+std::string DriverClaiming(const std::string& path, bool creating) {
+    UseGdal();
+    const std::size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.' || dot + 1 >= path.size())
+        return {};
+    const std::string extension = LowerAscii(path.substr(dot + 1));
+    auto yes = [](const char* item) { return item != nullptr && EQUAL(item, "YES"); };
+    GDALDriverManager& drivers = *GetGDALDriverManager();
+    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
+        GDALDriver& driver = *drivers.GetDriver(i);
+        if (!yes(driver.GetMetadataItem(GDAL_DCAP_VECTOR)) ||
+            (creating && !yes(driver.GetMetadataItem(GDAL_DCAP_CREATE))))
+            continue;
+        const char* list = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
+        if (list == nullptr)
+            list = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
+        if (list == nullptr)
+            continue;
+        const CPLStringList extensions(CSLTokenizeString(list));
+        for (int e = 0; e < extensions.size(); ++e)
+            if (LowerAscii(extensions[e]) == extension)
+                return driver.GetDescription();
+    }
+    return {};
 }
 
 } // namespace gis

@@ -161,28 +161,7 @@ FieldValue LayerReader::Value(std::size_t field) const {
 }
 
 std::string DriverReadingExtension(const std::string& path) {
-    UseGdal();
-    const std::size_t dot = path.find_last_of("./");
-    if (dot == std::string::npos || path[dot] != '.' || dot + 1 >= path.size())
-        return {};
-    const std::string extension = LowerAscii(path.substr(dot + 1));
-    GDALDriverManager& drivers = *GetGDALDriverManager();
-    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
-        GDALDriver& driver = *drivers.GetDriver(i);
-        const char* vector = driver.GetMetadataItem(GDAL_DCAP_VECTOR);
-        if (vector == nullptr || !EQUAL(vector, "YES"))
-            continue;
-        const char* list = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
-        if (list == nullptr)
-            list = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
-        if (list == nullptr)
-            continue;
-        const CPLStringList extensions(CSLTokenizeString(list));
-        for (int e = 0; e < extensions.size(); ++e)
-            if (LowerAscii(extensions[e]) == extension)
-                return driver.GetDescription();
-    }
-    return {};
+    return DriverClaiming(path, false);
 }
 
 } // namespace gis

@@ -11,7 +11,12 @@
 #include <filesystem>
 #include <optional>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace gis {
 
@@ -118,28 +123,7 @@ bool CanCreate(const std::string& name) {
 }
 
 std::string DriverForExtension(const std::string& path) {
-    UseGdal();
-    std::string extension = fs::path(path).extension().string();
-    if (extension.size() < 2)
-        return {};
-    extension = LowerAscii(extension.substr(1));
-    GDALDriverManager& drivers = *GetGDALDriverManager();
-    for (int i = 0; i < drivers.GetDriverCount(); ++i) {
-        GDALDriver& driver = *drivers.GetDriver(i);
-        if (!IsYes(driver.GetMetadataItem(GDAL_DCAP_VECTOR)) ||
-            !IsYes(driver.GetMetadataItem(GDAL_DCAP_CREATE)))
-            continue;
-        const char* list = driver.GetMetadataItem(GDAL_DMD_EXTENSIONS);
-        if (list == nullptr)
-            list = driver.GetMetadataItem(GDAL_DMD_EXTENSION);
-        if (list == nullptr)
-            continue;
-        const CPLStringList extensions(CSLTokenizeString(list));
-        for (int e = 0; e < extensions.size(); ++e)
-            if (LowerAscii(extensions[e]) == extension)
-                return driver.GetDescription();
-    }
-    return {};
+    return DriverClaiming(path, true);
 }
 
 std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
@@ -177,7 +161,24 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
                     where + ": name a regular file with -o";
             return nullptr;
         }
-        path = toStdout || request.path == "/dev/stdout" ? "/vsistdout/" : request.path;
+        if (special && (S_ISSOCK(status.st_mode) || S_ISBLK(status.st_mode))) {
+            error = "cannot write a layer to " + request.path + ": it is not a file or a stream";
+            return nullptr;
+        }
+        // GDAL writes a stream only through standard output (and its drivers refuse a name that
+        // exists), so a FIFO or a device named with -o takes standard output's place.
+        if (special) {
+            const int fd = open(request.path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || (fd != STDOUT_FILENO && dup2(fd, STDOUT_FILENO) < 0)) {
+                error = "cannot write " + request.path + ": " + std::strerror(errno);
+                if (fd >= 0)
+                    close(fd);
+                return nullptr;
+            }
+            if (fd != STDOUT_FILENO)
+                close(fd);
+        }
+        path = "/vsistdout/";
     } else {
         impl->replace.emplace(fs::path(request.path),
                               CompanionsOf(fs::path(request.path), impl->driverName));

@@ -134,6 +134,39 @@ TEST_P(OutputThatCannotSeek, IsRefusedByFormatsThatSeek) {
     EXPECT_EQ(Contents(folder.Path()).size(), 2u);
 }
 
+TEST(OutputThatCannotSeek, AStreamingFormatWritesThroughAFifo) {
+    testsupport::TempFolder folder;
+    const fs::path in = folder / "in.gpkg";
+    ASSERT_TRUE(gistest::WriteLayer(in, "GPKG", TwoFields, ManyRows(3)));
+    const fs::path fifo = folder / "out.pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer runs in a child, whose standard output the FIFO takes; the test reads it.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string error;
+        auto reader = gis::LayerReader::Open({in.string(), "", {}, ""}, error);
+        auto writer =
+            reader ? gis::LayerWriter::Create(*reader, {fifo.string(), "GeoJSON", OneAdded}, error)
+                   : nullptr;
+        bool ok = writer != nullptr;
+        while (ok && reader->Next()) {
+            writer->SetString(0, "ok");
+            ok = writer->Write();
+        }
+        ok = ok && writer->Commit();
+        writer.reset();
+        _exit(ok ? 0 : 1);
+    }
+    const std::string written = Bytes(fifo);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(written.find("\"FeatureCollection\""), std::string::npos) << written;
+    EXPECT_NE(written.find("Tree number 2"), std::string::npos);
+    EXPECT_NE(written.find("\"status\": \"ok\""), std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputThatCannotSeek,
                          ::testing::Values(StreamCase{"GeoPackageToStdout", "GPKG", false, true},
                                            StreamCase{"ShapefileToFifo", "ESRI Shapefile", true,

@@ -50,27 +50,13 @@ pid_t Start(std::vector<std::string> all, const TempFolder& folder) {
 
 // A command run without a shell, its outputs caught in the folder.
 Finished RunCommand(std::vector<std::string> all, const TempFolder& folder) {
-    const fs::path out = folder / ".stdout";
-    const fs::path err = folder / ".stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
     Finished done;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int wstatus = 0;
-        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-            done.status = WEXITSTATUS(wstatus);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    done.out = batchtest::ReadWhole(out);
-    done.err = batchtest::ReadWhole(err);
+    const pid_t pid = Start(std::move(all), folder);
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        done.status = WEXITSTATUS(wstatus);
+    done.out = batchtest::ReadWhole(folder / ".stdout");
+    done.err = batchtest::ReadWhole(folder / ".stderr");
     return done;
 }
 

@@ -47,7 +47,10 @@ set(expected
   "${data}/veltrum/Species.map"
   "${desktop}"
   "${metainfo}"
-  "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg")
+  "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg"
+  "${data}/qgis/python/plugins/veltrum/metadata.txt"
+  "${data}/qgis/python/plugins/veltrum/__init__.py"
+  "${data}/qgis/python/plugins/veltrum/icon.svg")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${data}/icons/hicolor/${size}x${size}/apps/org.veltrum.Veltrum.png")
 endforeach()

@@ -26,7 +26,9 @@ struct AddedField {
 };
 
 struct OutputRequest {
-    std::string path; // empty or "-": standard output
+    // Empty or "-": standard output. A FIFO or a character device is written as a stream, put
+    // in the place of standard output; formats that seek refuse both.
+    std::string path;
     // An OGR driver's short name as ogr2ogr -f takes it; empty: the one the output's extension
     // names, else the input's.
     std::string driver;

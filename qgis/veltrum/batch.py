@@ -1,0 +1,255 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""veltrum-batch as the algorithm runs it: where the program is found, the command line it is
+given, and the lines it writes on standard error for the programs that run it.
+
+Every option name of veltrum-batch that the plugin uses is written here, in Option, and
+nowhere else."""
+
+import os
+import shutil
+import subprocess
+from dataclasses import dataclass, field
+from typing import Callable, List, Optional
+
+PROGRAM = 'veltrum-batch'
+
+
+class Option:
+    """veltrum-batch's options, by what they mean to the algorithm."""
+
+    DATA = '--data'
+    OUTPUT = '--output'
+    LAYER = '--layer'
+    PRESET = '--preset'
+    TREE_FIELD = '--tree-field'
+    GIRTH_FIELD = '--girth-field'
+    DIAMETER_FIELD = '--diameter-field'
+    UNIT = '--unit'
+    UNIT_FIELD = '--unit-field'
+    CATEGORY = '--category'
+    CATEGORY_FIELD = '--category-field'
+    DECLINE_FIELD = '--decline-field'
+    SPECIES_MAP = '--species-map'
+    YEAR = '--year'
+    # The progress form meant for programs: one "progress rows=R percent=P ..." line per update.
+    PROGRESS = '--progress'
+    PROGRESS_FOR_PROGRAMS = 'machine'
+    HELP = '--help'
+    # Ends the options: what follows is the input, even where its name starts with "-".
+    END_OF_OPTIONS = '--'
+
+
+# The presets veltrum-batch knows, and the units it names, as it spells them.
+PRESETS = ('osm', 'nyc-street-trees-2015', 'paris-arbres')
+UNITS = ('Feet', 'In', 'Cm', 'MM', 'Meters')
+
+# Exit status of a run in which every row was estimated, and of one in which some were refused.
+ALL_ESTIMATED = 0
+SOME_REFUSED = 1
+
+
+class ProgramNotFound(Exception):
+    pass
+
+
+def find_program(configured: str = '') -> str:
+    """The veltrum-batch to run: the one the provider's setting names (the program, or the folder
+    that holds it), else the first on the PATH."""
+    configured = (configured or '').strip()
+    if configured:
+        candidate = configured
+        if os.path.isdir(candidate):
+            candidate = os.path.join(candidate, PROGRAM)
+        if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+        raise ProgramNotFound(
+            '{} was not found at {}, the path set in the Veltrum provider\'s settings '
+            '(Settings > Options > Processing > Providers > Veltrum).'.format(PROGRAM, configured))
+    path = os.environ.get('PATH', '')
+    found = shutil.which(PROGRAM, path=path)
+    if found:
+        return found
+    folders = [folder for folder in path.split(os.pathsep) if folder] or ['(the PATH is empty)']
+    raise ProgramNotFound(
+        '{} was not found on the PATH; looked in: {}. Install Veltrum, or set the path of {} in '
+        'Settings > Options > Processing > Providers > Veltrum.'.format(
+            PROGRAM, ', '.join(folders), PROGRAM))
+
+
+_progress_support = {}
+
+
+def gives_progress(program: str) -> bool:
+    """Whether this veltrum-batch writes the progress form for programs: its --help names it.
+    A program without it is run without, and the run shows no progress."""
+    try:
+        stat = os.stat(program)
+        key = (program, stat.st_mtime_ns, stat.st_size)
+    except OSError:
+        return False
+    if key not in _progress_support:
+        try:
+            result = subprocess.run([program, Option.HELP], stdin=subprocess.DEVNULL,
+                                    capture_output=True, timeout=30)
+            text = result.stdout.decode('utf-8', 'replace')
+            _progress_support[key] = (Option.PROGRESS in text
+                                      and Option.PROGRESS_FOR_PROGRAMS in text)
+        except (OSError, subprocess.SubprocessError):
+            _progress_support[key] = False
+    return _progress_support[key]
+
+
+@dataclass
+class Request:
+    """One run: the input layer, the output file, and how the layer's fields make an entry.
+    Empty strings and None leave veltrum-batch's own defaults in force."""
+
+    input_path: str
+    output_path: str
+    data_folder: str
+    layer: str = ''
+    preset: str = ''
+    tree_field: str = ''
+    size_field: str = ''
+    size_is_diameter: bool = False
+    unit: str = ''
+    unit_field: str = ''
+    category: str = ''
+    category_field: str = ''
+    decline_field: str = ''
+    species_map: str = ''
+    year: Optional[int] = None
+    progress: bool = False
+
+
+def command_line(program: str, request: Request) -> List[str]:
+    """The arguments of the run, program first. Each value is joined to its option with "=",
+    so that a field name starting with "-" is never taken for an option."""
+    arguments = [program]
+
+    def add(option, value):
+        if value:
+            arguments.append('{}={}'.format(option, value))
+
+    add(Option.DATA, request.data_folder)
+    add(Option.PRESET, request.preset)
+    add(Option.LAYER, request.layer)
+    add(Option.TREE_FIELD, request.tree_field)
+    add(Option.DIAMETER_FIELD if request.size_is_diameter else Option.GIRTH_FIELD,
+        request.size_field)
+    if request.unit_field:
+        add(Option.UNIT_FIELD, request.unit_field)
+    else:
+        add(Option.UNIT, request.unit)
+    if request.category_field:
+        add(Option.CATEGORY_FIELD, request.category_field)
+    else:
+        add(Option.CATEGORY, request.category)
+    add(Option.DECLINE_FIELD, request.decline_field)
+    add(Option.SPECIES_MAP, request.species_map)
+    if request.year is not None:
+        add(Option.YEAR, str(request.year))
+    if request.progress:
+        add(Option.PROGRESS, Option.PROGRESS_FOR_PROGRAMS)
+    add(Option.OUTPUT, request.output_path)
+    arguments += [Option.END_OF_OPTIONS, request.input_path]
+    return arguments
+
+
+@dataclass
+class Progress:
+    rows: int
+    percent: Optional[float]
+
+
+def read_progress(line: str) -> Optional[Progress]:
+    """A "progress rows=R percent=P ..." line of the form for programs, or None for any other
+    line. Pairs it does not know are passed over, as the form may gain some."""
+    words = line.split()
+    if not words or words[0] != 'progress':
+        return None
+    pairs = dict(word.split('=', 1) for word in words[1:] if '=' in word)
+    try:
+        rows = int(pairs.get('rows', ''))
+    except ValueError:
+        return None
+    try:
+        percent = float(pairs['percent'])
+    except (KeyError, ValueError):
+        percent = None
+    return Progress(rows, percent)
+
+
+def is_summary(line: str) -> bool:
+    """The last line of a run that ended well, in the form for programs."""
+    return line.startswith('done ')
+
+
+@dataclass
+class Outcome:
+    status: int
+    canceled: bool
+    crashed: bool
+    failed_to_start: bool
+    messages: List[str] = field(default_factory=list)
+
+
+class LineSplitter:
+    """Joins the pieces of a stream into whole lines for a handler."""
+
+    def __init__(self, handler: Callable[[str], None]):
+        self.handler = handler
+        self.pending = b''
+
+    def feed(self, data: bytes):
+        self.pending += data
+        *lines, self.pending = self.pending.split(b'\n')
+        for line in lines:
+            self.handler(line.rstrip(b'\r').decode('utf-8', 'replace'))
+
+    def flush(self):
+        if self.pending:
+            line, self.pending = self.pending, b''
+            self.handler(line.rstrip(b'\r').decode('utf-8', 'replace'))
+
+
+def run(arguments: List[str], feedback, on_progress: Callable[[Progress], None]) -> Outcome:
+    """Runs veltrum-batch through QGIS's own process runner, as QGIS's GDAL tools are run:
+    no shell, the feedback's Cancel ends the child (SIGTERM, on which veltrum-batch removes its
+    unfinished output), and the output is read as it comes."""
+    from qgis.PyQt.QtCore import QProcess
+    from qgis.core import QgsBlockingProcess
+
+    messages = []
+
+    def on_line(line):
+        progress = read_progress(line)
+        if progress is not None:
+            on_progress(progress)
+        elif is_summary(line):
+            pass
+        elif line.strip():
+            messages.append(line)
+
+    errors = LineSplitter(on_line)
+    output = LineSplitter(on_line)
+
+    # Named and held here: the process keeps no reference of its own to the handlers, and a
+    # handler collected while the child runs is called all the same.
+    def on_errors(data):
+        errors.feed(data.data())
+
+    def on_output(data):
+        output.feed(data.data())
+
+    process = QgsBlockingProcess(arguments[0], arguments[1:])
+    process.setStdErrHandler(on_errors)
+    process.setStdOutHandler(on_output)
+    status = process.run(feedback)
+    errors.flush()
+    output.flush()
+    canceled = feedback is not None and feedback.isCanceled()
+    return Outcome(status=status, canceled=canceled,
+                   crashed=process.exitStatus() == QProcess.CrashExit,
+                   failed_to_start=process.processError() == QProcess.FailedToStart,
+                   messages=messages)

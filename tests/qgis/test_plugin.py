@@ -1,0 +1,488 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The QGIS plugin in a real headless QGIS, with a throwaway profile: qgis_process lists and runs
+the algorithm, its output layer is veltrum-batch's own for the same layer, faults are reported
+in the program's words without a traceback, and Cancel leaves no output.
+
+    test_plugin.py --program veltrum-batch --plugins qgis/ --data share/veltrum
+                   --qgis-process qgis_process.bin [unittest arguments]
+
+Exits with 77 (skipped) where QGIS is not installed."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SKIPPED = 77
+
+parser = argparse.ArgumentParser()
+parser.add_argument('--program', required=True)
+parser.add_argument('--plugins', required=True)
+parser.add_argument('--data', required=True)
+parser.add_argument('--qgis-process', default='')
+parser.add_argument('--build', default='', help='the build tree, for the installed plugin')
+ARGS, UNITTEST_ARGS = parser.parse_known_args()
+
+# A profile of the test's own, never the user's: QGIS writes its settings under these.
+PROFILE = tempfile.mkdtemp(prefix='veltrum-qgis-profile-')
+ENVIRONMENT = dict(os.environ)
+for name in ('HOME', 'XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR',
+             'QGIS_CUSTOM_CONFIG_PATH'):
+    ENVIRONMENT[name] = PROFILE
+ENVIRONMENT['QT_QPA_PLATFORM'] = 'offscreen'
+# The plugin is imported from the source tree, which the tests leave as they found it.
+ENVIRONMENT['PYTHONDONTWRITEBYTECODE'] = '1'
+sys.dont_write_bytecode = True
+ENVIRONMENT['QGIS_PLUGINPATH'] = os.path.abspath(ARGS.plugins)
+os.chmod(PROFILE, 0o700)
+os.environ.update(ENVIRONMENT)
+
+try:
+    from osgeo import ogr, osr
+    from qgis.core import (QgsApplication, QgsFeatureRequest, QgsProcessingException,
+                           QgsProcessingFeedback, QgsVectorLayer)
+    from qgis.PyQt.QtCore import Qt
+except ImportError as e:
+    print('skipped: QGIS or GDAL\'s Python bindings are not installed ({})'.format(e))
+    shutil.rmtree(PROFILE, ignore_errors=True)
+    sys.exit(SKIPPED)
+QGIS_PROCESS = ARGS.qgis_process or shutil.which('qgis_process.bin') or ''
+if not QGIS_PROCESS:
+    print('skipped: qgis_process is not installed')
+    shutil.rmtree(PROFILE, ignore_errors=True)
+    sys.exit(SKIPPED)
+
+ogr.UseExceptions()
+PROGRAM = os.path.abspath(ARGS.program)
+DATA = os.path.abspath(ARGS.data)
+YEAR = '2026'
+
+# The trees of the tests: every kind of row, estimated and refused, with attributes of several
+# types and one feature without geometry.
+FIELDS = (('tree', ogr.OFTString), ('category', ogr.OFTString), ('unit', ogr.OFTString),
+          ('girth', ogr.OFTString), ('decline', ogr.OFTInteger), ('ref', ogr.OFTInteger64),
+          ('height', ogr.OFTReal), ('surveyed', ogr.OFTDate))
+ROWS = (
+    ('Oak', 'Average site, garden, parkland', 'Cm', '420', 0, 1, 21.5, (2024, 5, 1), (1, 2)),
+    ('Beech', '1', 'Meters', '3.6', 10, 2, 18.25, (2024, 5, 2), (3, 4)),
+    ('Plane', 'Churchyard', 'Feet', '10.6', None, 3, None, None, (5, 6)),
+    ('Oak', 'Churchyard', 'Cm', '500', 0, 4, 12.0, None, (7, 8)),          # no data
+    ('Yew', '3', 'Cm', '500', 0, 5, 9.0, None, (9, 10)),                   # unknown tree
+    ('Oak', 'Nowhere', 'Cm', '500', 0, 6, 9.0, None, None),                # unknown category
+    ('Oak', '3', 'Cm', '5', 0, 7, 1.0, None, (11, 12)),                    # too small
+    ('Beech', '2', 'Parsecs', '300', 0, 8, 2.0, None, (13, 14)),           # unknown unit
+    ('Oak', '3', 'In', '150', 0, 9, 30.0, (2025, 1, 31), (15, 16)),
+)
+ESTIMATED = 4
+REFUSED = 5
+
+
+def write_layer(path, rows=ROWS, fields=FIELDS, driver='GPKG', name='trees'):
+    dataset = ogr.GetDriverByName(driver).CreateDataSource(path)
+    srs = osr.SpatialReference()
+    srs.ImportFromEPSG(27700)
+    layer = dataset.CreateLayer(name, srs, ogr.wkbPoint)
+    for field_name, field_type in fields:
+        layer.CreateField(ogr.FieldDefn(field_name, field_type))
+    layer.StartTransaction()
+    for row in rows:
+        feature = ogr.Feature(layer.GetLayerDefn())
+        for (field_name, _), value in zip(fields, row):
+            if value is None:
+                feature.SetFieldNull(field_name)
+            elif isinstance(value, tuple):
+                feature.SetField(field_name, *value, 0, 0, 0, 0)
+            else:
+                feature[field_name] = value
+        point = row[len(fields)]
+        if point is not None:
+            feature.SetGeometry(ogr.CreateGeometryFromWkt(
+                'POINT ({} {})'.format(400000 + point[0], 100000 + point[1])))
+        layer.CreateFeature(feature)
+    layer.CommitTransaction()
+    dataset = None
+
+
+def read_layer(path):
+    """Everything the tests compare of a dataset's one layer: its name, geometry type, SRS,
+    fields with their types, and each feature's FID, WKB and values."""
+    dataset = ogr.Open(path)
+    assert dataset.GetLayerCount() == 1, path
+    layer = dataset.GetLayer(0)
+    definition = layer.GetLayerDefn()
+    fields = [(definition.GetFieldDefn(i).GetName(), definition.GetFieldDefn(i).GetTypeName(),
+               definition.GetFieldDefn(i).GetSubType())
+              for i in range(definition.GetFieldCount())]
+    features = []
+    for feature in layer:
+        geometry = feature.GetGeometryRef()
+        features.append((feature.GetFID(),
+                         None if geometry is None else
+                         'EMPTY' if geometry.IsEmpty() else bytes(geometry.ExportToIsoWkb()),
+                         tuple(feature.GetField(i) if feature.IsFieldSetAndNotNull(i) else None
+                               for i in range(definition.GetFieldCount()))))
+    srs = layer.GetSpatialRef()
+    return {'name': layer.GetName(), 'geometry': layer.GetGeomType(),
+            'srs': srs.ExportToWkt() if srs else None, 'fields': fields, 'features': features}
+
+
+def run_program(arguments):
+    return subprocess.run([PROGRAM] + arguments, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL, timeout=300)
+
+
+def qgis_process(*arguments, path=None):
+    environment = dict(ENVIRONMENT)
+    if path is not None:
+        environment['PATH'] = path
+    return subprocess.run([QGIS_PROCESS] + list(arguments), capture_output=True, text=True,
+                          env=environment, stdin=subprocess.DEVNULL, timeout=300)
+
+
+def program_path():
+    return os.path.dirname(PROGRAM) + os.pathsep + os.environ.get('PATH', '')
+
+
+class QgisProcessTest(unittest.TestCase):
+    """The algorithm as a user runs it from a shell or a script, through qgis_process."""
+
+    @classmethod
+    def setUpClass(cls):
+        # As a user enables a plugin; qgis_process keeps the choice in the profile.
+        result = qgis_process('plugins', 'enable', 'veltrum')
+        assert result.returncode == 0, result.stdout + result.stderr
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='veltrum-qgis-')
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def run_algorithm(self, *parameters, path=None):
+        return qgis_process('run', 'veltrum:estimatetreeages', '--',
+                            *parameters, path=program_path() if path is None else path)
+
+    def test_list_shows_the_algorithm_under_its_provider(self):
+        result = qgis_process('list')
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertIn('Veltrum', lines)
+        after = lines[lines.index('Veltrum') + 1:]
+        self.assertRegex(after[0], r'^\s+veltrum:estimatetreeages\s+Estimate tree ages$')
+
+    def test_output_is_the_programs_own_for_the_same_layer(self):
+        # (name, fields of the layer, its rows, the algorithm's parameters, the same run as
+        # veltrum-batch's options, output extension)
+        diameter_fields = (('species', ogr.OFTString), ('dbh', ogr.OFTReal),
+                           ('years', ogr.OFTInteger))
+        diameter_rows = (('Quercus robur', 130.0, 0, (1, 1)),
+                         ('Fagus sylvatica', 95.5, 20, (2, 2)),
+                         ('Platanus x acerifolia', 110.0, 0, (3, 3)),
+                         ('Taxus baccata', 100.0, 0, (4, 4)),
+                         ('Quercus petraea', 0.5, 0, None))
+        cases = (
+            ('default fields', FIELDS, ROWS, [], [], 'gpkg'),
+            ('default fields to a Shapefile', FIELDS, ROWS, [], [], 'shp'),
+            ('species, diameter, one unit and category', diameter_fields, diameter_rows,
+             ['TREE_FIELD=species', 'SIZE_FIELD=dbh', 'SIZE_KIND=1', 'UNIT=2', 'CATEGORY=1',
+              'DECLINE_FIELD=years'],
+             ['--tree-field', 'species', '--diameter-field', 'dbh', '--unit', 'Cm',
+              '--category', 'Good site, open grown, sheltered', '--decline-field', 'years'],
+             'geojson'),
+        )
+        for name, fields, rows, parameters, options, extension in cases:
+            with self.subTest(name):
+                folder = os.path.join(self.folder, name.replace(' ', '_'))
+                os.makedirs(os.path.join(folder, 'program'))
+                os.makedirs(os.path.join(folder, 'plugin'))
+                source = os.path.join(folder, 'trees.gpkg')
+                write_layer(source, rows, fields)
+                # The same name in both: a Shapefile's layer is named after its file.
+                expected = os.path.join(folder, 'program', 'ages.' + extension)
+                actual = os.path.join(folder, 'plugin', 'ages.' + extension)
+                program = run_program(['--data', DATA, '--year', YEAR] + options
+                                      + ['-o', expected, source])
+                self.assertIn(program.returncode, (0, 1), program.stderr)
+                result = self.run_algorithm('INPUT=' + source, 'DATA=' + DATA, 'YEAR=' + YEAR,
+                                            'OUTPUT=' + actual, *parameters)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(read_layer(actual), read_layer(expected))
+                self.assertNotIn('Traceback', result.stdout + result.stderr)
+
+    def test_log_counts_the_estimated_and_groups_the_refused(self):
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        result = self.run_algorithm('INPUT=' + source, 'DATA=' + DATA,
+                                    'OUTPUT=' + os.path.join(self.folder, 'out.gpkg'))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('{} trees estimated, {} refused.'.format(ESTIMATED, REFUSED),
+                      result.stdout)
+        for line in ('  No data available for this Tree and Category type: 1',
+                     '  Unknown Tree type: 1 (Yew)', '  Unknown Category: 1',
+                     '  Too small !: 1', '  Unknown unit of measurement: 1'):
+            self.assertIn(line + '\n', result.stdout)
+
+    def test_faults_are_reported_in_words_without_a_traceback(self):
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        faulty = os.path.join(self.folder, 'faulty')
+        shutil.copytree(DATA, faulty)
+        with open(os.path.join(faulty, 'Trees.dat'), 'rb') as file:
+            text = file.read()
+        with open(os.path.join(faulty, 'Trees.dat'), 'wb') as file:
+            file.write(text.replace(b'[Category]7,3', b'[Category]x'))
+        # What the program itself says of that folder.
+        own = run_program(['--data', faulty, '-o', os.path.join(self.folder, 'own.gpkg'), source])
+        self.assertEqual(own.returncode, 2)
+        trees_dat_message = own.stderr.strip()
+        self.assertTrue(trees_dat_message)
+
+        # A folder whose Trees.dat names other categories than the list was made from.
+        renamed = os.path.join(self.folder, 'renamed')
+        shutil.copytree(DATA, renamed)
+        with open(os.path.join(renamed, 'Trees.dat'), 'wb') as file:
+            file.write(text.replace(b'Average site, garden, parkland', b'Parkland'))
+        elsewhere = os.path.join(self.folder, 'nowhere', 'veltrum-batch')
+        table = os.path.join(self.folder, 'table.gpkg')
+        # (name, parameters, PATH, words the message holds, OUTPUT when not a file of its own)
+        cases = (
+            ('faulty Trees.dat', ['DATA=' + faulty], None, trees_dat_message.splitlines(), None),
+            ('field the layer lacks', ['TREE_FIELD=species'], None,
+             ['the layer has no field "species"', 'Its fields are: fid, tree, category'], None),
+            ('program not on the PATH', [], '/nonexistent-bin' + os.pathsep + '/usr/bin',
+             ['veltrum-batch was not found on the PATH; looked in: /nonexistent-bin, /usr/bin'],
+             None),
+            ('category the data folder does not list', ['DATA=' + renamed, 'CATEGORY=2'], None,
+             ['The site category "Average site, garden, parkland" is not one of Trees.dat in '
+              + renamed + ': Champion tree potential; Good site, open grown, sheltered; '
+              'Parkland; Churchyard'], None),
+            ('data folder missing', ['DATA=' + elsewhere], None,
+             ['The data folder {} does not exist.'.format(elsewhere)], None),
+            ('output to a table of a GeoPackage', [], None,
+             ['veltrum-batch writes whole files'],
+             'ogr:dbname=\'{}\' table="ages" (geom)'.format(table)),
+        )
+        for name, parameters, path, words, output_value in cases:
+            with self.subTest(name):
+                output = os.path.join(self.folder, name.replace(' ', '_') + '.gpkg')
+                result = self.run_algorithm('INPUT=' + source,
+                                            'OUTPUT=' + (output_value or output), *parameters,
+                                            path=path)
+                self.assertNotEqual(result.returncode, 0)
+                text = result.stdout + result.stderr
+                for word in words:
+                    self.assertIn(word, text)
+                self.assertNotIn('Traceback', text)
+                self.assertFalse(os.path.exists(output))
+                self.assertFalse(os.path.exists(table))
+
+
+class InstalledTest(unittest.TestCase):
+    """The plugin as cmake --install and the package put it, beside the sample data."""
+
+    def test_installed_plugin_offers_the_installed_sample_data(self):
+        if not ARGS.build:
+            self.skipTest('no build tree given')
+        prefix = tempfile.mkdtemp(prefix='veltrum-qgis-prefix-')
+        self.addCleanup(shutil.rmtree, prefix)
+        install = subprocess.run(['cmake', '--install', ARGS.build, '--prefix', prefix],
+                                 capture_output=True, text=True)
+        self.assertEqual(install.returncode, 0, install.stdout + install.stderr)
+        environment = dict(ENVIRONMENT)
+        environment['QGIS_PLUGINPATH'] = os.path.join(prefix, 'share', 'qgis', 'python',
+                                                      'plugins')
+        environment['PATH'] = os.path.join(prefix, 'bin') + os.pathsep + '/usr/bin:/bin'
+        for arguments in (['plugins', 'enable', 'veltrum'],):
+            result = subprocess.run([QGIS_PROCESS] + arguments, capture_output=True,
+                                    text=True, env=environment)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        result = subprocess.run([QGIS_PROCESS, '--json', 'help', 'veltrum:estimatetreeages'],
+                                capture_output=True, text=True, env=environment)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        import json
+        parameters = json.loads(result.stdout[result.stdout.index('{'):])['parameters']
+        self.assertEqual(parameters['DATA']['default_value'],
+                         os.path.join(prefix, 'share', 'veltrum'))
+        self.assertEqual(parameters['CATEGORY']['raw_definition']['options'][2],
+                         'Average site, garden, parkland')
+
+
+class InProcessTest(unittest.TestCase):
+    """The algorithm run inside QGIS, as the Processing dialog runs it: layers that are not
+    files, the provider's settings, progress and Cancel through the feedback object."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.application = QgsApplication([], False)
+        cls.application.initQgis()
+        sys.path.insert(0, os.path.join(QgsApplication.pkgDataPath(), 'python', 'plugins'))
+        from processing.core.Processing import Processing
+        Processing.initialize()
+        sys.path.insert(0, os.path.abspath(ARGS.plugins))
+        import veltrum
+        cls.plugin = veltrum.classFactory(None)
+        cls.plugin.initProcessing()
+        os.environ['PATH'] = program_path()
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='veltrum-qgis-')
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def run_algorithm(self, parameters, feedback=None):
+        import processing
+        from processing.core.ProcessingConfig import ProcessingConfig
+        self.addCleanup(ProcessingConfig.setSettingValue, 'VELTRUM_BATCH_PATH', '')
+        feedback = feedback or Feedback()
+        return processing.run('veltrum:estimatetreeages', dict(parameters), feedback=feedback)
+
+    def test_layers_that_are_not_files_give_the_programs_figures(self):
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        expected = os.path.join(self.folder, 'expected.gpkg')
+        program = run_program(['--data', DATA, '--year', YEAR, '-o', expected, source])
+        self.assertEqual(program.returncode, 1, program.stderr)
+        expected_features = read_layer(expected)['features']
+
+        memory = QgsVectorLayer(source, 'trees', 'ogr').materialize(QgsFeatureRequest())
+        filtered = QgsVectorLayer(source, 'filtered', 'ogr')
+        filtered.setSubsetString('"tree" = \'Oak\'')
+        oaks = [feature for feature in expected_features if feature[2][0] == 'Oak']
+        cases = (('memory layer', memory, expected_features),
+                 ('filtered layer', filtered, oaks))
+        for name, layer, wanted in cases:
+            with self.subTest(name):
+                output = os.path.join(self.folder, name.replace(' ', '_') + '.gpkg')
+                self.run_algorithm({'INPUT': layer, 'DATA': DATA, 'YEAR': int(YEAR),
+                                    'OUTPUT': output})
+                got = read_layer(output)['features']
+                # The GeoPackage that QGIS exports the layer to numbers its features anew, and
+                # holds a feature without geometry as an empty point.
+                self.assertEqual([(wkb if wkb != 'EMPTY' else None, values)
+                                  for _, wkb, values in got],
+                                 [(wkb, values) for _, wkb, values in wanted])
+
+    def test_provider_setting_names_the_program(self):
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        from processing.core.ProcessingConfig import ProcessingConfig
+        # A program that was there when the setting was made, and is gone since.
+        missing = os.path.join(self.folder, 'bin', 'veltrum-batch')
+        os.mkdir(os.path.dirname(missing))
+        shutil.copy(PROGRAM, missing)
+        for name, setting, works in (('the program', PROGRAM, True),
+                                     ('its folder', os.path.dirname(PROGRAM), True),
+                                     ('a path with no program', missing, False)):
+            with self.subTest(name):
+                output = os.path.join(self.folder, name.replace(' ', '_') + '.gpkg')
+                ProcessingConfig.setSettingValue('VELTRUM_BATCH_PATH', setting)
+                if not works:
+                    os.remove(setting)
+                if works:
+                    self.run_algorithm({'INPUT': source, 'OUTPUT': output})
+                    self.assertTrue(os.path.exists(output))
+                else:
+                    with self.assertRaisesRegex(QgsProcessingException,
+                                                'veltrum-batch was not found at ' + missing):
+                        self.run_algorithm({'INPUT': source, 'OUTPUT': output})
+
+    def test_progress_follows_the_programs_lines_or_is_left_alone(self):
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        # Stand-ins for veltrum-batch: one that gives the progress form for programs (it says
+        # so in --help, writes a few lines, then runs the real program without the option),
+        # and one that names no progress form and is not to be given it.
+        stand_in = os.path.join(self.folder, 'with-progress')
+        with open(stand_in, 'w') as file:
+            file.write('#!/bin/sh\n'
+                       'if [ "$1" = --help ]; then echo "  --progress[=FORM] ... machine"; '
+                       'exit 0; fi\n'
+                       'for a in "$@"; do shift; [ "$a" = --progress=machine ] || set -- "$@" '
+                       '"$a"; done\n'
+                       'for p in 0.0 25.0 50.0 75.0; do echo "progress rows=9 percent=$p '
+                       'rows_per_second=9 seconds=1.00 seconds_left=1.00 later=1" >&2; done\n'
+                       'exec "{}" "$@"\n'.format(PROGRAM))
+        os.chmod(stand_in, 0o755)
+        without = os.path.join(self.folder, 'without-progress')
+        with open(without, 'w') as file:
+            file.write('#!/bin/sh\n'
+                       'for a in "$@"; do case "$a" in --progress*) echo "unknown option $a" >&2;'
+                       ' exit 2;; esac; done\n'
+                       'exec "{}" "$@"\n'.format(PROGRAM))
+        os.chmod(without, 0o755)
+        from processing.core.ProcessingConfig import ProcessingConfig
+        for name, program, seen in (('with the form', stand_in, [25.0, 50.0, 75.0, 100.0]),
+                                    ('without it', without, [100.0])):
+            with self.subTest(name):
+                ProcessingConfig.setSettingValue('VELTRUM_BATCH_PATH', program)
+                feedback = Feedback()
+                output = os.path.join(self.folder, name.replace(' ', '_') + '.gpkg')
+                self.run_algorithm({'INPUT': source, 'OUTPUT': output}, feedback)
+                self.assertEqual(feedback.progress_seen, seen)
+                self.assertTrue(os.path.exists(output))
+
+    def test_cancel_ends_the_program_and_leaves_no_output(self):
+        source = os.path.join(self.folder, 'many.gpkg')
+        rows = [('Oak', '3', 'Cm', str(300 + n % 500), 0, n, 10.0, None, (n % 1000, n // 1000))
+                for n in range(40000)]
+        write_layer(source, rows)
+        for name, existing in (('new file', None), ('existing file', b'the old output\n')):
+            with self.subTest(name):
+                folder = os.path.join(self.folder, name.replace(' ', '_'))
+                os.mkdir(folder)
+                output = os.path.join(folder, 'ages.gpkg')
+                if existing is not None:
+                    with open(output, 'wb') as file:
+                        file.write(existing)
+                before = sorted(os.listdir(folder))
+                feedback = Feedback()
+                # Cancel once veltrum-batch has begun to write: its unfinished output is there.
+                watcher = threading.Thread(target=cancel_when_written,
+                                           args=(folder, before, feedback), daemon=True)
+                watcher.start()
+                started = time.monotonic()
+                with self.assertRaisesRegex(QgsProcessingException, 'Cancelled'):
+                    self.run_algorithm({'INPUT': source, 'OUTPUT': output}, feedback)
+                watcher.join()
+                self.assertTrue(feedback.cancelled_while_writing, 'the run ended before Cancel')
+                self.assertLess(time.monotonic() - started, 60)
+                self.assertEqual(sorted(os.listdir(folder)), before)
+                if existing is not None:
+                    with open(output, 'rb') as file:
+                        self.assertEqual(file.read(), existing)
+
+
+class Feedback(QgsProcessingFeedback):
+    def __init__(self):
+        super().__init__()
+        self.progress_seen = []
+        self.cancelled_while_writing = False
+        # Progress comes from the thread that reads the program's output, while the thread
+        # that runs the algorithm waits: taken at once, not queued.
+        self.progressChanged.connect(self.on_progress, Qt.DirectConnection)
+
+    def on_progress(self, value):
+        if not self.progress_seen or self.progress_seen[-1] != value:
+            self.progress_seen.append(value)
+
+
+def cancel_when_written(folder, before, feedback, limit=60):
+    """Cancels a while after veltrum-batch's unfinished output has appeared, as a user would in
+    the middle of a run, and notes whether it was still there then."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if sorted(os.listdir(folder)) != before:
+            time.sleep(0.3)
+            feedback.cancelled_while_writing = sorted(os.listdir(folder)) != before
+            feedback.cancel()
+            return
+        time.sleep(0.005)
+
+
+if __name__ == '__main__':
+    try:
+        unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGS)
+    finally:
+        shutil.rmtree(PROFILE, ignore_errors=True)
