@@ -408,6 +408,7 @@ class InProcessTest(unittest.TestCase):
         without = os.path.join(self.folder, 'without-progress')
         with open(without, 'w') as file:
             file.write('#!/bin/sh\n'
+                       'if [ "$1" = --help ]; then echo "  -o,--output FILE"; exit 0; fi\n'
                        'for a in "$@"; do case "$a" in --progress*) echo "unknown option $a" >&2;'
                        ' exit 2;; esac; done\n'
                        'exec "{}" "$@"\n'.format(PROGRAM))
