@@ -14,16 +14,8 @@ namespace {
 
 constexpr std::string_view OtherTags = "other_tags";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return calc::WithoutSurroundingBlanks(text);
 }
 
 std::string Folded(std::string_view text) {

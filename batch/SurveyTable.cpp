@@ -14,17 +14,9 @@ namespace {
 
 using calc::Added;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // A name as matched: surrounding blanks dropped, ASCII letters in lower case.
 void FoldInto(std::string& out, std::string_view name) {
-    while (!name.empty() && IsBlank(name.front()))
-        name.remove_prefix(1);
-    while (!name.empty() && IsBlank(name.back()))
-        name.remove_suffix(1);
-    out = calc::FoldedCase(name);
+    out = calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
 }
 
 std::string Folded(std::string_view name) {

@@ -11,4 +11,13 @@ std::string FoldedCase(std::string_view text) {
     return out;
 }
 
+std::string_view WithoutSurroundingBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 } // namespace calc

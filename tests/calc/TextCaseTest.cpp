@@ -38,3 +38,29 @@ INSTANTIATE_TEST_SUITE_P(
     RowName);
 
 } // namespace
+
+namespace {
+
+struct TrimRow {
+    const char* name;
+    std::string text;
+    std::string trimmed;
+};
+
+class WithoutSurroundingBlanks : public testing::TestWithParam<TrimRow> {};
+
+TEST_P(WithoutSurroundingBlanks, DropsSpacesAndTabsAroundOnly) {
+    EXPECT_EQ(calc::WithoutSurroundingBlanks(GetParam().text), GetParam().trimmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WithoutSurroundingBlanks,
+    testing::Values(TrimRow{"SpacesAndTabs", " \t Oak\t ", "Oak"},
+                    TrimRow{"InnerBlanksKept", "  Quercus  robur ", "Quercus  robur"},
+                    TrimRow{"OnlyBlanks", " \t ", ""}, TrimRow{"Empty", "", ""},
+                    // A line break or a no-break space is a character of the cell, not a blank.
+                    TrimRow{"LineBreakKept", "\nOak\r", "\nOak\r"},
+                    TrimRow{"NoBreakSpaceKept", "\xC2\xA0Oak", "\xC2\xA0Oak"}),
+    RowName);
+
+} // namespace

@@ -12,4 +12,7 @@ namespace calc {
 // The text with its ASCII capitals in lower case; every other byte as it is.
 std::string FoldedCase(std::string_view text);
 
+// The text without the spaces and tabs around it, as a name typed into a cell is matched.
+std::string_view WithoutSurroundingBlanks(std::string_view text);
+
 } // namespace calc
