@@ -47,6 +47,15 @@ const CLI::Validator NamesAFile(
     },
     "FILE", "NamesAFile");
 
+// An input given by name must name something; "-" or no input at all is standard input.
+const CLI::Validator NamesAnInput(
+    [](const std::string& text) -> std::string {
+        if (text.empty())
+            return "an empty name names no table; \"-\" is standard input";
+        return {};
+    },
+    "", "NamesAnInput");
+
 std::string Footer() {
     std::string columns;
     std::string line = " ";
@@ -187,7 +196,8 @@ void DeclareOptions(CLI::App& app, Options& options) {
                     "with the figures that Veltrum's window shows for the same entry.");
     // Not an existing file: "-" is standard input, and a layer may be a folder or a connection.
     app.add_option("INPUT", options.input,
-                   "The survey table (CSV); standard input when absent or \"-\"");
+                   "The survey table (CSV); standard input when absent or \"-\"")
+        ->check(NamesAnInput);
     app.add_option("-o,--output", options.output,
                    "Write the table to this file (replaced whole, only when the run ends; a FIFO "
                    "or a device such as /dev/null is written directly) instead of standard output")

@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedRow{"YearWithPoint", {"--year", "2026.0"}, "plain digits"},
                     RefusedRow{"YearEmpty", {"--year", ""}, "--year"},
                     RefusedRow{"OutputEmpty", {"-o", ""}, "--output"},
+                    RefusedRow{"InputEmpty", {""}, "names no table"},
                     RefusedRow{"DelimiterTwoCharacters", {"--delimiter", ";;"}, "--delimiter"},
                     RefusedRow{"DelimiterQuote", {"--delimiter", "\""}, "--delimiter"},
                     RefusedRow{"DelimiterLineFeed", {"--delimiter", "\n"}, "--delimiter"},

@@ -8,6 +8,7 @@
 #include "app/Program.h"
 #include "data/FileSystem.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/TempFolder.h"
 #include "ui/WindowModel.h"
 
 #include <gtest/gtest.h>
@@ -135,16 +136,10 @@ class FollowCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
         m_started = std::filesystem::current_path();
-        m_empty = std::filesystem::temp_directory_path() /
-                  ("veltrum-command-line-" +
-                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        std::filesystem::create_directories(m_empty);
+        m_empty = m_folder.Path();
         std::filesystem::current_path(m_empty);
     }
-    void TearDown() override {
-        std::filesystem::current_path(m_started);
-        std::filesystem::remove_all(m_empty);
-    }
+    void TearDown() override { std::filesystem::current_path(m_started); }
 
     desktop::CommandLineOutcome Follow(std::initializer_list<std::string> arguments) {
         std::vector<std::string> texts{"veltrum"};
@@ -156,6 +151,8 @@ protected:
         return desktop::FollowCommandLine(static_cast<int>(texts.size()), argv.data());
     }
 
+    // A folder of its own, so that test processes running side by side never share one.
+    testsupport::TempFolder m_folder{"veltrum-command-line"};
     std::filesystem::path m_started;
     std::filesystem::path m_empty;
 };
