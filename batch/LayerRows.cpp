@@ -2,6 +2,7 @@
 #include "batch/LayerRows.h"
 
 #include "batch/FieldMapping.h"
+#include "batch/OutputFile.h"
 #include "batch/Presets.h"
 #include "calc/TextCase.h"
 #include "data/SpeciesMap.h"
@@ -12,49 +13,11 @@
 #include <system_error>
 #include <variant>
 
-#include <climits>
-#include <csignal>
-#include <cstring>
-
 namespace batch {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The output's temporary folder, removed when an ending signal ends the run; then the signal
-// goes on to what handled it before (the output file's own cleanup, or the default). A fixed
-// buffer: the handler may only call async-signal-safe functions.
-char g_staging[PATH_MAX + 1];
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction g_before[std::size(EndingSignals)];
-
-void RemoveStagingAndEnd(int number) {
-    if (g_staging[0] != '\0')
-        gis::ReplaceFiles::RemoveStagingNow(g_staging);
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i)
-        if (EndingSignals[i] == number)
-            sigaction(number, &g_before[i], nullptr);
-    // Delivered once this handler returns, to the handling it had before.
-    raise(number);
-}
-
-void RemoveStagingOnSignals(const std::string& staging) {
-    if (staging.empty() || staging.size() >= sizeof g_staging)
-        return;
-    std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
-    for (std::size_t i = 0; i < std::size(EndingSignals); ++i) {
-        struct sigaction current {};
-        sigaction(EndingSignals[i], nullptr, &current);
-        // A signal ignored at start stays ignored.
-        if (current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction handler {};
-        handler.sa_handler = RemoveStagingAndEnd;
-        sigemptyset(&handler.sa_mask);
-        sigaction(EndingSignals[i], &handler, &g_before[i]);
-    }
-}
 
 bool IsStandardStream(const std::string& name) {
     return name.empty() || name == "-";
@@ -210,7 +173,7 @@ LayerSink::LayerSink(const LayerSource& source, const Options& options)
 LayerSink::~LayerSink() {
     // The writer removes its folder itself now; a signal has nothing left to remove.
     m_writer.reset();
-    g_staging[0] = '\0';
+    RemoveStagingOnEndingSignals({});
 }
 
 void LayerSink::Start(const RowSource&, const AddedLayout& added) {
@@ -240,7 +203,7 @@ void LayerSink::Start(const RowSource&, const AddedLayout& added) {
         }
     m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
     if (m_writer)
-        RemoveStagingOnSignals(m_writer->StagingFolder());
+        RemoveStagingOnEndingSignals(m_writer->StagingFolder());
 }
 
 void LayerSink::Write(const RowSource&, const RowEstimate& estimate) {
@@ -268,7 +231,7 @@ bool LayerSink::Commit() {
     if (!Ok())
         return false;
     const bool committed = m_writer->Commit();
-    g_staging[0] = '\0';
+    RemoveStagingOnEndingSignals({});
     if (!committed)
         m_fault = m_writer->Error();
     // The folder is gone either way once the writer is done with it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/OutputFile.h"
 
+#include "gis/ReplaceFiles.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,15 +19,19 @@ namespace batch {
 
 namespace {
 
-// The temporary output file, removed when a signal ends the run, so that an interrupted run
-// leaves nothing behind. A fixed buffer: the handler may only call async-signal-safe functions.
+// The temporary output file, and a layer's staging folder, removed when a signal ends the run,
+// so that an interrupted run leaves nothing behind. Fixed buffers: the handler may only call
+// async-signal-safe functions.
 char g_temporary[PATH_MAX + 1];
+char g_staging[PATH_MAX + 1];
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void RemoveTemporaryAndEnd(int number) {
     // After the rename the name is gone and unlink does nothing.
     if (g_temporary[0] != '\0')
         unlink(g_temporary);
+    if (g_staging[0] != '\0')
+        gis::ReplaceFiles::RemoveStagingNow(g_staging);
     signal(number, SIG_DFL);
     raise(number);
 }
@@ -93,6 +99,11 @@ void HandleEndingSignals() {
         sigaction(s, &handler, nullptr);
     }
     signal(SIGXFSZ, SIG_IGN);
+}
+
+void RemoveStagingOnEndingSignals(const std::string& staging) {
+    if (staging.size() < sizeof g_staging)
+        std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
 }
 
 OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
