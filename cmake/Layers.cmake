@@ -21,7 +21,7 @@ veltrum_layer(ui      LINKS calc data)
 veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
-veltrum_layer(gis     LINKS GDAL::GDAL)
+veltrum_layer(gis     LINKS calc GDAL::GDAL)
 veltrum_layer(batch   LINKS calc data gis LibCsv::csv CLI11::CLI11 Threads::Threads)
 # The modules that "Print results" and "DataBase" open when first pressed.
 veltrum_layer(printing  MODULE LINKS ui Qt6::PrintSupport Qt6::Widgets)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Gdal.h"
 
+#include "calc/TextCase.h"
+
 #include <cpl_error.h>
 #include <cpl_string.h>
 
@@ -49,19 +51,12 @@ bool GdalFailed() {
     return CPLGetLastErrorType() >= CE_Failure;
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string DriverClaiming(const std::string& path, bool creating) {
     UseGdal();
     const std::size_t dot = path.find_last_of("./");
     if (dot == std::string::npos || path[dot] != '.' || dot + 1 >= path.size())
         return {};
-    const std::string extension = LowerAscii(path.substr(dot + 1));
+    const std::string extension = calc::FoldedCase(path.substr(dot + 1));
     auto yes = [](const char* item) { return item != nullptr && EQUAL(item, "YES"); };
     GDALDriverManager& drivers = *GetGDALDriverManager();
     for (int i = 0; i < drivers.GetDriverCount(); ++i) {
@@ -76,7 +71,7 @@ std::string DriverClaiming(const std::string& path, bool creating) {
             continue;
         const CPLStringList extensions(CSLTokenizeString(list));
         for (int e = 0; e < extensions.size(); ++e)
-            if (LowerAscii(extensions[e]) == extension)
+            if (calc::FoldedCase(extensions[e]) == extension)
                 return driver.GetDescription();
     }
     return {};

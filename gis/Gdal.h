@@ -18,8 +18,6 @@ std::string GdalError(const std::string& fallback);
 void ResetGdalError();
 bool GdalFailed();
 
-std::string LowerAscii(std::string text);
-
 // The first vector driver, in GDAL's order, whose extensions include that of path; only those
 // that create datasets when creating is set. Empty when none.
 std::string DriverClaiming(const std::string& path, bool creating);

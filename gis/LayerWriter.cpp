@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gis/LayerWriter.h"
 
+#include "calc/TextCase.h"
+
 #include "ReaderInternals.h"
 #include "gis/ReplaceFiles.h"
 
@@ -259,9 +261,9 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
     const bool shortNames = impl->driverName == Shapefile;
     auto taken = [&impl](const std::string& candidate) {
         const OGRFeatureDefn& made = *impl->layer->GetLayerDefn();
-        const std::string folded = LowerAscii(candidate);
+        const std::string folded = calc::FoldedCase(candidate);
         for (int i = 0; i < made.GetFieldCount(); ++i)
-            if (LowerAscii(made.GetFieldDefn(i)->GetNameRef()) == folded)
+            if (calc::FoldedCase(made.GetFieldDefn(i)->GetNameRef()) == folded)
                 return true;
         return false;
     };
