@@ -9,12 +9,10 @@
 #include "desktop/CommandLine.h"
 #include "desktop/QtPlatform.h"
 #include "desktop/RecordServices.h"
+#include "desktop/WindowIcon.h"
 #include "ui/WindowModel.h"
 
 #include <QApplication>
-#include <QIcon>
-#include <QImageReader>
-#include <QPixmap>
 #include <QTimer>
 
 #include <optional>
@@ -49,16 +47,8 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, &binding, [&] {
         model.RunPendingFocus();
         binding.Sync();
-        // The window need not wait for its icon. Title bars and task bars draw it at 16 to 64
-        // pixels, so no larger image is decoded; read as PNG and nothing else, it loads none
-        // of the image plugins.
-        QIcon icon;
-        for (const int size : {16, 32, 48, 64}) {
-            QImageReader image(QStringLiteral(":/%1x%1/org.veltrum.Veltrum.png").arg(size), "png");
-            image.setAutoDetectImageFormat(false);
-            icon.addPixmap(QPixmap::fromImage(image.read()));
-        }
-        QApplication::setWindowIcon(icon);
+        // The window need not wait for its icon.
+        QApplication::setWindowIcon(desktop::WindowIcon());
     });
     return QApplication::exec();
 }
