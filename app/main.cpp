@@ -13,6 +13,7 @@
 #include "ui/WindowModel.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <optional>
@@ -27,6 +28,10 @@ int main(int argc, char* argv[]) {
     noDisplayExit.reset();
     QApplication::setApplicationName(QStringLiteral("Veltrum"));
     QApplication::setDesktopFileName(QStringLiteral("org.veltrum.Veltrum"));
+    // Qt's raster engine splits a tall fill among the threads of the global pool, which would
+    // start a thread per core for the first paint of a scroll bar; the windows are small, and
+    // one worker is enough for them.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     // --data's folder is given to what reads files; the working directory stays as it is.
     desktop::QtPlatform platform(commandLine.dataFolder);
