@@ -12,10 +12,10 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <type_traits>
@@ -50,8 +50,8 @@ int KeyCode(const QKeyEvent& key) {
     return 0;
 }
 
-// The help window and the About box are plain top-level widgets, which assistive tools would
-// otherwise see as anonymous fillers: they are windows.
+// The windows are plain top-level widgets, which assistive tools would otherwise see as
+// anonymous fillers: they are windows.
 QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object) {
     if (className != QLatin1String("QWidget") || !object || !object->isWidgetType())
         return nullptr;
@@ -67,9 +67,18 @@ Binding::Binding(ui::WindowModel& model) : m_model(model) {
     static const bool windowsNamed = (QAccessible::installFactory(TopLevelAsWindow), true);
     (void)windowsNamed;
 
-    m_main = new QMainWindow(nullptr, FixedBorderFlags(model.Form1));
+    // The main window is its menu bar over its client area, laid out as a main window lays
+    // them out; it has no docks, tool bars or status bar, so no main window is made for it.
+    // It takes drops as a main window does.
+    m_main = new QWidget(nullptr, FixedBorderFlags(model.Form1));
+    m_main->setAcceptDrops(true);
     auto* mainClient = new QWidget(m_main);
-    m_main->setCentralWidget(mainClient);
+    m_menuBar = new QMenuBar(m_main);
+    auto* mainLayout = new QVBoxLayout(m_main);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    mainLayout->setMenuBar(m_menuBar);
+    mainLayout->addWidget(mainClient);
     BuildWindow(model.Form1, m_main, mainClient);
     BuildMenus();
 
@@ -118,7 +127,7 @@ void Binding::BuildMenus() {
     m_model.Form1.ForEachMenuItem([&](ui::MenuItem& item) {
         QAction* action = nullptr;
         if (item.topLevel) {
-            current = m_main->menuBar()->addMenu(Q(item.Caption));
+            current = m_menuBar->addMenu(Q(item.Caption));
             current->setObjectName(Q(item.name));
             action = current->menuAction();
         } else {

@@ -7,7 +7,6 @@
 #include "ShownText.h"
 #include "desktop/Binding.h"
 
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
@@ -50,7 +49,7 @@ void Binding::ApplyWindow(WindowPair& pair) {
         const int clientHeight = Px(w.Height - (main ? MainWindowFrameTwips : DialogFrameTwips));
         if (main) {
             pair.client->setFixedSize(width, clientHeight);
-            m_main->setFixedSize(width, clientHeight + m_main->menuBar()->sizeHint().height());
+            m_main->setFixedSize(width, clientHeight + m_menuBar->sizeHint().height());
         } else {
             pair.widget->setFixedSize(width, clientHeight);
         }

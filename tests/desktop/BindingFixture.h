@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
-#include <QMainWindow>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -43,9 +43,12 @@ protected:
     }
     void TearDown() override { binding.reset(); }
 
-    QMainWindow* Main() const {
-        return qobject_cast<QMainWindow*>(binding->WindowWidget(ui::WindowId::Form1));
+    QWidget* Main() const { return binding->WindowWidget(ui::WindowId::Form1); }
+    // The main window's menu bar, and the client area below it that holds the controls.
+    QMenuBar* MenuBar() const {
+        return Main()->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
     }
+    QWidget* Client() const { return binding->WidgetOf(f.MiscNotes)->parentWidget(); }
     QWidget* Window(ui::WindowId id) const { return binding->WindowWidget(id); }
 
     template <class T = QWidget> T* W(const ui::Control& c) const {

@@ -48,11 +48,11 @@ TEST_F(BindingTest, PlacesWidgetsAtFifteenTwipsToThePixel) {
 // Height is the outer height: the area below the menu bar shows the controls from top 0 down
 // to Height less 750 twips.
 TEST_F(BindingTest, ShowsTheCompactAndTheExpandedHeightBelowTheMenuBar) {
-    QWidget* client = Main()->centralWidget();
+    QWidget* client = Client();
     const auto shows = [client](QWidget* w) { return client->rect().contains(w->geometry()); };
     const auto hides = [client](QWidget* w) { return !client->rect().intersects(w->geometry()); };
 
-    EXPECT_EQ(client->y(), Main()->menuBar()->geometry().bottom() + 1);
+    EXPECT_EQ(client->y(), MenuBar()->geometry().bottom() + 1);
     EXPECT_EQ(client->height(), 400); // 6750 - 750 twips
     EXPECT_TRUE(shows(W(f.MiscNotes)));
     EXPECT_TRUE(hides(W(f.CoreAge)));
@@ -61,7 +61,7 @@ TEST_F(BindingTest, ShowsTheCompactAndTheExpandedHeightBelowTheMenuBar) {
 
     QTest::mouseClick(W(f.PageSize), Qt::LeftButton);
     EXPECT_EQ(client->height(), 523); // 8600 - 750 twips
-    EXPECT_EQ(Main()->height(), 523 + Main()->menuBar()->height());
+    EXPECT_EQ(Main()->height(), 523 + MenuBar()->height());
     EXPECT_TRUE(shows(W(f.TotalBasal)));
     EXPECT_TRUE(shows(W(f.Footer)));
     EXPECT_FALSE(W(f.Logo)->isVisible());

@@ -23,7 +23,7 @@
 
 class QAction;
 class QKeyEvent;
-class QMainWindow;
+class QMenuBar;
 class QWidget;
 
 namespace desktop {
@@ -75,7 +75,8 @@ private:
     std::vector<WindowPair> m_windows;
     std::unordered_map<const ui::MenuItem*, QAction*> m_actions;
     std::unordered_map<const ui::MenuItem*, AppliedMenu> m_appliedMenus;
-    QMainWindow* m_main = nullptr;
+    QWidget* m_main = nullptr;
+    QMenuBar* m_menuBar = nullptr;
     bool m_applying = false;
     bool m_aboutBuilt = false;
     ui::WindowId m_lastActive = ui::WindowId::Form1;
