@@ -168,9 +168,19 @@ TEST(CsvRunFromAFifo, MapsNoGdalWhileItWaitsForRows) {
         return started;
     }();
     ASSERT_GT(pid, 0);
-    // Opening blocks until the program opens its end.
-    const int writer = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    // The writing end opens once the program has opened its end; a program that ended first
+    // never will.
+    int writer = -1;
+    for (int wait = 0; wait < 1000 && writer < 0; ++wait) {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        int wstatus = 0;
+        if (writer < 0 && waitpid(pid, &wstatus, WNOHANG) == pid)
+            FAIL() << "the program ended before it read: " << ReadWhole(folder / ".stderr");
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GE(writer, 0);
+    ASSERT_EQ(fcntl(writer, F_SETFL, 0), 0);
     const std::string survey = ReadWhole(Sample + "/survey.csv");
     ASSERT_EQ(write(writer, survey.data(), survey.size()), static_cast<ssize_t>(survey.size()));
     // The table read and estimated so far, the program waits for more: look a few times.
