@@ -3,6 +3,7 @@
 
 #include "gis/ReplaceFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -106,7 +107,7 @@ void RemoveStagingOnEndingSignals(const std::string& staging) {
         std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
 }
 
-OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
+OutputFile::OutputFile(const std::string& path, Writes writes) : m_name(path), m_target(path) {
     m_buffer.reserve(FlushBytes + 4096);
     if (path.empty() || path == "-") {
         m_fd = STDOUT_FILENO;
@@ -125,7 +126,7 @@ OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
             Fail("cannot write " + path, why);
             return;
         }
-        OpenTemporary();
+        OpenTemporary(writes);
         return;
     }
     // A name of standard output or standard error (/dev/stdout, /proc/self/fd/2) is that
@@ -161,10 +162,10 @@ OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
         m_error = path + " is a socket: a table is written to a file or a stream, not to a socket";
         return;
     }
-    OpenTemporary();
+    OpenTemporary(writes);
 }
 
-void OutputFile::OpenTemporary() {
+void OutputFile::OpenTemporary(Writes writes) {
     std::error_code error;
     struct stat link {};
     // A link keeps pointing where it did: the file it names is the one replaced.
@@ -195,6 +196,34 @@ void OutputFile::OpenTemporary() {
     m_ownsDescriptor = true;
     m_temporary.assign(made.data());
     NameTemporary(m_temporary);
+    if (writes == Writes::Direct)
+        StartDirect();
+}
+
+// Direct I/O where the file system takes it; where it does not (fcntl refuses the flag, or the
+// aligned buffer cannot be had), the file is written through the page cache.
+void OutputFile::StartDirect() {
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0)
+        return;
+    // std::aligned_alloc wants a size that is a multiple of the alignment: DirectBytes is.
+    m_aligned.reset(static_cast<char*>(std::aligned_alloc(AlignBytes, DirectBytes)));
+    if (!m_aligned)
+        return;
+    if (fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0) {
+        m_aligned.reset();
+        return;
+    }
+    m_direct = true;
+}
+
+// Back to writes through the page cache, at the same place in the file.
+bool OutputFile::StopDirect() {
+    m_direct = false;
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0 || fcntl(m_fd, F_SETFL, flags & ~O_DIRECT) != 0)
+        return Fail("cannot write the table to " + m_name, errno);
+    return true;
 }
 
 OutputFile::~OutputFile() {
@@ -213,13 +242,19 @@ bool OutputFile::Fail(const std::string& what, int why) {
     return false;
 }
 
-bool OutputFile::Flush() {
-    const char* at = m_buffer.data();
-    std::size_t left = m_buffer.size();
-    while (left > 0 && Ok()) {
-        const ssize_t n = write(m_fd, at, left);
+// Writes size bytes from at. A direct write that the file system refuses as not aligned to its
+// blocks (EINVAL: a device of larger blocks, a write cut short by a file-size limit or a full
+// disk at a place within a block) is made again through the page cache, as is all that follows.
+bool OutputFile::WriteAll(const char* at, std::size_t size) {
+    while (size > 0 && Ok()) {
+        const ssize_t n = write(m_fd, at, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && errno == EINVAL && m_direct) {
+            if (!StopDirect())
+                break;
+            continue;
+        }
         if (n < 0) {
             Fail("cannot write the table to " +
                      (m_fd == STDOUT_FILENO ? "standard output" : m_name),
@@ -227,7 +262,30 @@ bool OutputFile::Flush() {
             break;
         }
         at += n;
-        left -= static_cast<std::size_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return Ok();
+}
+
+bool OutputFile::Flush() {
+    if (!m_aligned) {
+        WriteAll(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return Ok();
+    }
+    // Gathered into whole pieces; one that fills is written, from the aligned buffer, at once.
+    const char* at = m_buffer.data();
+    std::size_t left = m_buffer.size();
+    while (left > 0 && Ok()) {
+        const std::size_t n = std::min(left, DirectBytes - m_alignedSize);
+        std::memcpy(m_aligned.get() + m_alignedSize, at, n);
+        m_alignedSize += n;
+        at += n;
+        left -= n;
+        if (m_alignedSize == DirectBytes) {
+            WriteAll(m_aligned.get(), DirectBytes);
+            m_alignedSize = 0;
+        }
     }
     m_buffer.clear();
     return Ok();
@@ -238,6 +296,15 @@ bool OutputFile::Commit() {
         return false;
     if (m_stream)
         return true;
+    if (m_aligned) {
+        // The whole blocks directly, then the part of a block through the page cache.
+        const std::size_t whole = m_direct ? m_alignedSize / AlignBytes * AlignBytes : 0;
+        if (!WriteAll(m_aligned.get(), whole) || (m_direct && !StopDirect()) ||
+            !WriteAll(m_aligned.get() + whole, m_alignedSize - whole))
+            return false;
+        m_aligned.reset();
+        m_alignedSize = 0;
+    }
     struct stat existing {};
     const bool exists = stat(m_target.c_str(), &existing) == 0;
     const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
