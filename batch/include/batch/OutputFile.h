@@ -41,9 +41,9 @@ public:
     bool IsStream() const { return m_stream; }
     // Empty for a stream and once committed.
     const std::string& TemporaryPath() const { return m_temporary; }
-    // Whether the file is being written with direct I/O: false for a stream, where the file
-    // system refused it, and once the last part is written.
-    bool WritesDirect() const { return m_direct; }
+    // Whether the file is written with direct I/O: false for a stream, where the file system
+    // refused it, and once committed.
+    bool WritesDirect() const { return m_aligned != nullptr; }
 
     // The bytes to write go on the end of Buffer(); Written() sends them on in large pieces.
     std::string& Buffer() { return m_buffer; }
@@ -63,21 +63,24 @@ public:
 
 private:
     // Buffer() is handed on in pieces of FlushBytes, small enough to be copied on from the
-    // processor's cache; a file written directly gathers them into pieces of DirectBytes, the
-    // size at which the disk here takes direct writes fastest, aligned to AlignBytes, which
-    // suits devices of 512- and 4096-byte blocks.
+    // processor's cache; a file written directly gathers them into pieces of DirectBytes (the
+    // size at which the disk here takes direct writes fastest) in two buffers aligned to
+    // AlignBytes (which suits devices of 512- and 4096-byte blocks): one is written, on a
+    // thread of its own, while the other fills.
     static constexpr std::size_t FlushBytes = 256 * 1024;
-    static constexpr std::size_t DirectBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t DirectBytes = 2 * 1024 * 1024;
     static constexpr std::size_t AlignBytes = 4096;
     struct FreeAligned {
         void operator()(char* bytes) const { std::free(bytes); }
     };
+    class DirectWriter;
 
     bool Fail(const std::string& what, int why);
+    bool FailWrite(int why);
     void OpenTemporary(Writes writes);
     void StartDirect();
-    bool StopDirect();
-    bool WriteAll(const char* at, std::size_t size);
+    bool HandOn();
+    bool WaitForWriter();
 
     std::string m_name;   // as the command line names it, for messages
     std::string m_target; // the file replaced: the one a link names
@@ -86,10 +89,13 @@ private:
     bool m_stream = false;
     bool m_ownsDescriptor = false;
     bool m_committed = false;
+    // While a piece is being written, its writer's alone.
     bool m_direct = false;
     std::string m_buffer;
-    std::unique_ptr<char, FreeAligned> m_aligned; // DirectBytes, once a file is written directly
-    std::size_t m_alignedSize = 0;                // the bytes in m_aligned not yet written
+    std::unique_ptr<char, FreeAligned> m_aligned; // two pieces, once a file is written directly
+    char* m_filling = nullptr;                    // the piece of m_aligned filling
+    std::size_t m_filled = 0;                     // its bytes
+    std::unique_ptr<DirectWriter> m_writer;       // from the first whole piece on
     std::string m_error;
 };
 
