@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/SurveyTable.h"
 
+#include "TextMemo.h"
+
 #include "calc/NumberText.h"
 #include "calc/TextCase.h"
 
@@ -114,8 +116,28 @@ AddedValue RowEstimate::Value(calc::Added column) const {
     return std::monostate{};
 }
 
-RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator)
-    : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator) {
+struct RowEstimator::Memos {
+    explicit Memos(std::size_t girthPlaces)
+        : names(girthPlaces ? 256 : 0), girths(girthPlaces), declines(girthPlaces ? 256 : 0) {}
+    // The names of tree types, categories and units: each column a scope of its own.
+    enum NameScope : std::uint32_t { TreeNames, CategoryNames, UnitNames };
+    TextMemo<std::optional<std::int16_t>> names;
+    // A girth's entry and figures, under its tree type's and category's core and its unit.
+    struct Girth {
+        calc::GirthEntry entry;
+        calc::OuterCaptions captions;
+    };
+    TextMemo<Girth> girths;
+    // The years of decline a text gives, which depend on nothing else.
+    TextMemo<calc::DeclineEntry> declines;
+};
+
+RowEstimator::~RowEstimator() = default;
+
+RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator,
+                           std::size_t rememberedGirths)
+    : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator),
+      m_memos(std::make_unique<Memos>(rememberedGirths)) {
     for (const std::string& name : species.TreeTypeNames)
         m_treeKeys.push_back(Folded(name));
     for (const std::string& name : species.CategoryNames)
@@ -128,8 +150,10 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, ch
 std::optional<std::int16_t> RowEstimator::TreeTypeOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
+    if (const auto* place = m_memos->names.Find(Memos::TreeNames, name.Text()))
+        return *place;
     FoldInto(m_key, name.Text());
-    return PlaceOf(m_treeKeys, m_key);
+    return m_memos->names.Keep(Memos::TreeNames, name.Text(), PlaceOf(m_treeKeys, m_key));
 }
 
 std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
@@ -139,7 +163,13 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
             return std::nullopt;
         return static_cast<std::int16_t>(n);
     }
-    FoldInto(m_key, name.Text());
+    if (const auto* place = m_memos->names.Find(Memos::CategoryNames, name.Text()))
+        return *place;
+    return m_memos->names.Keep(Memos::CategoryNames, name.Text(), CategoryNamed(name.Text()));
+}
+
+std::optional<std::int16_t> RowEstimator::CategoryNamed(std::string_view name) {
+    FoldInto(m_key, name);
     if (const std::optional<std::int16_t> place = PlaceOf(m_categoryKeys, m_key))
         return place;
     // Or its number in the list, as plain digits.
@@ -155,14 +185,20 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
 std::optional<std::int16_t> RowEstimator::UnitOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
+    if (const auto* place = m_memos->names.Find(Memos::UnitNames, name.Text()))
+        return *place;
     FoldInto(m_key, name.Text());
-    return PlaceOf(m_unitKeys, m_key);
+    return m_memos->names.Keep(Memos::UnitNames, name.Text(), PlaceOf(m_unitKeys, m_key));
+}
+
+std::size_t RowEstimator::CoreIndex(std::int16_t tree, std::int16_t category) const {
+    return static_cast<std::size_t>(tree - 1) * m_categoryKeys.size() +
+           static_cast<std::size_t>(category - 1);
 }
 
 // The core of a tree type and category is the same for every row: read once.
 const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t category) {
-    std::optional<Core>& core = m_cores[static_cast<std::size_t>(tree - 1) * m_categoryKeys.size() +
-                                        static_cast<std::size_t>(category - 1)];
+    std::optional<Core>& core = m_cores[CoreIndex(tree, category)];
     if (!core) {
         Core c;
         c.entry = calc::ReadCoreCell(data::CoreCellOf(m_species, tree, category), data::NoDataCell);
@@ -210,25 +246,39 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
         TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
         girthText = m_number;
     }
-    const calc::GirthEntry girth =
-        calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+    // The same girth in the same unit of the same core gives the same entry and figures.
+    const std::uint32_t girthScope =
+        static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
+        static_cast<std::uint32_t>(*unitPlace - 1);
+    const Memos::Girth* found = m_memos->girths.Find(girthScope, girthText);
+    if (!found) {
+        Memos::Girth read;
+        read.entry = calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+        if (read.entry.refusal == calc::EntryRefusal::None)
+            read.captions = calc::CaptionsOf(read.entry.outer, m_separator);
+        found = &m_memos->girths.Keep(girthScope, girthText, std::move(read));
+    }
+    const calc::GirthEntry& girth = found->entry;
     if (girth.refusal != calc::EntryRefusal::None)
         return refuse(calc::FieldText(girth.refusal));
     out.Text(Added::GirthShown) = girth.shown;
-    calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, m_separator);
-    out.Text(Added::Diameter) = std::move(outer.StemDiameter);
-    out.Text(Added::Radius) = std::move(outer.StemRadius);
-    out.Text(Added::TotalArea) = std::move(outer.TotalBasal);
-    out.Text(Added::BasalMinusCore) = std::move(outer.BasalMinusCore);
-    out.Text(Added::OuterAge) = std::move(outer.OuterAge);
+    const calc::OuterCaptions& outer = found->captions;
+    out.Text(Added::Diameter) = outer.StemDiameter;
+    out.Text(Added::Radius) = outer.StemRadius;
+    out.Text(Added::TotalArea) = outer.TotalBasal;
+    out.Text(Added::BasalMinusCore) = outer.BasalMinusCore;
+    out.Text(Added::OuterAge) = outer.OuterAge;
 
     std::string_view declineText = entry.decline.Text();
     if (entry.decline.Kind() == FieldKind::Number) {
         TypedTextOf(m_number, entry.decline.Number(), false);
         declineText = m_number;
     }
+    const calc::DeclineEntry* years = m_memos->declines.Find(0, declineText);
+    if (!years)
+        years = &m_memos->declines.Keep(0, declineText, calc::ReadDeclineYears(declineText, ','));
     const calc::DeclineEntry decline =
-        calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
+        calc::CompleteDeclineEntry(*years, *core.entry.figures, girth.outer, m_currentYear);
     if (decline.refusal != calc::EntryRefusal::None)
         return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
                       calc::DeclineLimitText(decline.refusal));
