@@ -31,6 +31,10 @@ bool IsAscii(std::string_view bytes) {
     return (high & 0x8080808080808080ull) == 0;
 }
 
+bool IsLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
 // The first CR or LF: the LF found first, then a CR looked for only before it, each by memchr.
 std::size_t LineEndIn(std::string_view bytes) {
     const auto* lf = static_cast<const char*>(std::memchr(bytes.data(), '\n', bytes.size()));
@@ -42,7 +46,8 @@ std::size_t LineEndIn(std::string_view bytes) {
 
 } // namespace
 
-CsvReader::CsvReader(char delimiter, RecordHandler onRecord) : m_onRecord(std::move(onRecord)) {
+CsvReader::CsvReader(char delimiter, RecordHandler onRecord)
+    : m_onRecord(std::move(onRecord)), m_delimiter(delimiter) {
     // Strict: a stray quote is a fault rather than a guess; STRICT_FINI: so is an open quote at
     // the end of the table.
     csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI);
@@ -64,27 +69,103 @@ void CsvReader::OnField(void* bytes, std::size_t size, void* self) {
         reader.m_tooManyFields = true;
         return;
     }
-    if (r.count == r.fields.size())
+    if (r.count == r.owned.size()) {
+        r.owned.emplace_back();
         r.fields.emplace_back();
+    }
     const std::string_view field(static_cast<const char*>(bytes), bytes ? size : 0);
     // Most fields are plain ASCII, which is valid UTF-8 as it is.
     if (IsAscii(field))
-        r.fields[r.count].assign(field);
+        r.owned[r.count].assign(field);
     else
-        data::AssignAsUtf8(r.fields[r.count], field);
+        data::AssignAsUtf8(r.owned[r.count], field);
     ++r.count;
 }
 
 void CsvReader::OnRecordEnd(int, void* self) {
     auto& reader = *static_cast<CsvReader*>(self);
     CsvRecord& r = reader.m_record;
+    r.ViewOwned();
+    r.plain = {};
+    reader.EndRecord();
+}
+
+void CsvReader::EndRecord() {
+    CsvRecord& r = m_record;
     const bool empty =
         std::all_of(r.fields.begin(), r.fields.begin() + static_cast<std::ptrdiff_t>(r.count),
-                    [](const std::string& field) { return field.empty(); });
-    if (!reader.m_tooManyFields && !empty)
-        reader.m_onRecord(r);
+                    [](std::string_view field) { return field.empty(); });
+    if (!m_tooManyFields && !empty)
+        m_onRecord(r);
     r.count = 0;
-    reader.m_recordBytes = 0;
+    m_recordBytes = 0;
+}
+
+CsvReader::LineSplit CsvReader::SplitLine(std::string_view line) {
+    CsvRecord& r = m_record;
+    const std::string_view record = line.substr(0, line.size() - 1);
+    // The line end alone is an empty line, which holds no record.
+    if (record.empty())
+        return LineSplit::Done;
+    const char* bytes = record.data();
+    const bool quoted = std::memchr(bytes, '"', record.size()) != nullptr;
+    std::size_t count = 0;
+    auto add = [&](std::string_view field) {
+        if (count == MaxFields) {
+            m_tooManyFields = true;
+            return false;
+        }
+        if (count == r.fields.size()) {
+            r.fields.emplace_back();
+            r.owned.emplace_back();
+        }
+        r.fields[count++] = field;
+        return true;
+    };
+    std::size_t at = 0; // where the next field starts
+    for (;;) {
+        std::size_t after = 0; // the delimiter after the field, or the record's end
+        if (quoted && at < record.size() && record[at] == '"') {
+            // A quoted field that closes on this line, holds no doubled quote and is followed
+            // by the delimiter or the line end; any other is the parser's to read.
+            const auto* close =
+                static_cast<const char*>(std::memchr(bytes + at + 1, '"', record.size() - at - 1));
+            if (!close)
+                return LineSplit::ForParser;
+            const auto end = static_cast<std::size_t>(close - bytes);
+            after = end + 1;
+            if (after < record.size() && record[after] != m_delimiter)
+                return LineSplit::ForParser;
+            if (!add(record.substr(at + 1, end - at - 1)))
+                break;
+        } else {
+            const auto* stop =
+                static_cast<const char*>(std::memchr(bytes + at, m_delimiter, record.size() - at));
+            after = stop ? static_cast<std::size_t>(stop - bytes) : record.size();
+            // A quote within an unquoted field is a fault, which the parser words.
+            if (quoted && std::memchr(bytes + at, '"', after - at))
+                return LineSplit::ForParser;
+            if (!add(record.substr(at, after - at)))
+                break;
+        }
+        if (after >= record.size())
+            break;
+        at = after + 1;
+        // A delimiter last is followed by one more field, empty.
+        if (at == record.size()) {
+            add({});
+            break;
+        }
+    }
+    if (m_tooManyFields) {
+        Fail("A row of more than " + std::to_string(MaxFields) + " fields starts", r.line);
+        return LineSplit::Fault;
+    }
+    r.count = count;
+    r.viewsOwned = false;
+    r.plain = quoted ? std::string_view() : record;
+    EndRecord();
+    return LineSplit::Done;
 }
 
 bool CsvReader::Fail(std::string why, long long line) {
@@ -104,6 +185,13 @@ bool CsvReader::FeedLine(std::string_view piece) {
     if (m_recordBytes > MaxRecordBytes)
         return Fail("A row longer than " + std::to_string(MaxRecordBytes) + " bytes starts",
                     m_record.line);
+    // Most rows of a survey are lines that hold a whole record of ASCII text: split here
+    // without the parser, which reads a byte at a time and copies every field.
+    if (m_splitPlain && m_parser.pstate == 0 && IsLineEnd(piece.back()) && IsAscii(piece)) {
+        const LineSplit split = SplitLine(piece);
+        if (split != LineSplit::ForParser)
+            return split == LineSplit::Done;
+    }
     const std::size_t parsed =
         csv_parse(&m_parser, piece.data(), piece.size(), OnField, OnRecordEnd, this);
     if (m_tooManyFields)
@@ -167,7 +255,12 @@ bool CsvReader::StartTable() {
         return false;
     }
     m_marked = start.starts_with(data::Utf8ByteOrderMark);
-    return FeedBytes(std::string_view(start).substr(m_marked ? data::Utf8ByteOrderMark.size() : 0));
+    // These bytes are a copy, gone once Feed returns: the parser keeps what it reads of them.
+    m_splitPlain = false;
+    const bool fed =
+        FeedBytes(std::string_view(start).substr(m_marked ? data::Utf8ByteOrderMark.size() : 0));
+    m_splitPlain = true;
+    return fed;
 }
 
 bool CsvReader::Finish() {

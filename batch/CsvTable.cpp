@@ -40,13 +40,24 @@ void CsvSource::Take(CsvRecord& record) {
     if (m_count == m_ready.size())
         m_ready.emplace_back();
     CsvRecord& ready = m_ready[m_count++];
-    if (ready.fields.size() < record.count)
+    if (ready.fields.size() < record.count) {
         ready.fields.resize(record.count);
-    // Swapped, not copied: the reader gives the swapped-in strings their next contents.
-    for (std::size_t i = 0; i < record.count; ++i)
-        ready.fields[i].swap(record.fields[i]);
+        ready.owned.resize(record.count);
+    }
     ready.count = record.count;
     ready.line = record.line;
+    ready.plain = record.plain;
+    // Fields that view the piece read are kept as views: the piece stays until every record
+    // of it has been given. Fields of their own are swapped, not copied: the reader gives the
+    // swapped-in strings their next contents.
+    if (!record.viewsOwned) {
+        std::copy_n(record.fields.begin(), record.count, ready.fields.begin());
+        ready.viewsOwned = false;
+        return;
+    }
+    for (std::size_t i = 0; i < record.count; ++i)
+        ready.owned[i].swap(record.owned[i]);
+    ready.ViewOwned();
 }
 
 void CsvSource::Fill() {
@@ -142,10 +153,34 @@ void AppendCsvField(std::string& out, std::string_view field, char delimiter) {
     out.resize(at + written);
 }
 
-CsvSink::CsvSink(OutputFile& out, char delimiter)
-    : m_file(&out), m_buffer(out.Buffer()), m_delimiter(delimiter) {}
+CsvSink::CsvSink(OutputFile& out, char delimiter) : CsvSink(out.Buffer(), delimiter) {
+    m_file = &out;
+}
 
-CsvSink::CsvSink(std::string& buffer, char delimiter) : m_buffer(buffer), m_delimiter(delimiter) {}
+CsvSink::CsvSink(std::string& buffer, char delimiter) : m_buffer(buffer), m_delimiter(delimiter) {
+    for (const char c : {'"', '\r', '\n', delimiter})
+        m_quoted[static_cast<unsigned char>(c)] = true;
+}
+
+bool CsvSink::AppendPlainTexts(const AddedTexts& texts) {
+    std::size_t size = 0;
+    for (const std::string& text : texts)
+        size += 1 + text.size();
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + size);
+    char* at = m_buffer.data() + start;
+    for (const std::string& text : texts) {
+        *at++ = m_delimiter;
+        for (const char c : text) {
+            if (m_quoted[static_cast<unsigned char>(c)]) {
+                m_buffer.resize(start);
+                return false;
+            }
+            *at++ = c;
+        }
+    }
+    return true;
+}
 
 void CsvSink::AppendField(const FieldValue& value) {
     if (value.Kind() != FieldKind::Number) {
@@ -197,14 +232,21 @@ void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
             out.push_back(m_delimiter);
         first = false;
     };
-    for (std::size_t i = 0; i < m_width; ++i) {
-        next();
-        if (m_inPlace && i >= *m_inPlace && i - *m_inPlace < estimate.texts.size())
-            AppendCsvField(out, estimate.texts[i - *m_inPlace], m_delimiter);
-        else if (i < count)
-            AppendField(source.Field(i));
+    const std::string_view plain = source.PlainFields();
+    if (!plain.empty() && count == m_width && !m_inPlace) {
+        // The row's fields written back are the bytes they were read from.
+        out.append(plain);
+        first = false;
+    } else {
+        for (std::size_t i = 0; i < m_width; ++i) {
+            next();
+            if (m_inPlace && i >= *m_inPlace && i - *m_inPlace < estimate.texts.size())
+                AppendCsvField(out, estimate.texts[i - *m_inPlace], m_delimiter);
+            else if (i < count)
+                AppendField(source.Field(i));
+        }
     }
-    if (!m_inPlace) {
+    if (!m_inPlace && (first || !AppendPlainTexts(estimate.texts))) {
         for (const std::string& text : estimate.texts) {
             next();
             AppendCsvField(out, text, m_delimiter);

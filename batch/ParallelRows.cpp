@@ -58,6 +58,7 @@ public:
         return FieldValue::OfText(m_record->Field(index));
     }
     long long Line() const override { return m_record->line; }
+    std::string_view PlainFields() const override { return m_record->plain; }
 
 private:
     const std::string& m_name;

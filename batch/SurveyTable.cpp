@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/SurveyTable.h"
 
+#include "TextMemo.h"
+
 #include "calc/NumberText.h"
 #include "calc/TextCase.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace batch {
@@ -114,8 +118,65 @@ AddedValue RowEstimate::Value(calc::Added column) const {
     return std::monostate{};
 }
 
-RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator)
-    : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator) {
+struct RowEstimator::Memos {
+    explicit Memos(std::size_t girthPlaces)
+        : names(girthPlaces ? 256 : 0), girths(girthPlaces), declines(girthPlaces ? 256 : 0) {}
+    // The names of tree types, categories and units: each column a scope of its own.
+    enum NameScope : std::uint32_t { TreeNames, CategoryNames, UnitNames };
+    TextMemo<std::optional<std::int16_t>> names;
+    // A girth's refusal or figures and their texts (the girth shown, then the outer figures,
+    // in the order of Shown), under its tree type's and category's core and its unit.
+    struct Girth {
+        static constexpr std::size_t TextCount = 6;
+        calc::EntryRefusal refusal = calc::EntryRefusal::None;
+        calc::OuterFigures outer{};
+        std::array<std::uint8_t, TextCount> sizes{};
+        std::array<char, 80> texts{};
+
+        // The texts of a girth entry read and its captions, in their order.
+        static std::array<std::string_view, TextCount> Shown(const calc::GirthEntry& entry,
+                                                             const calc::OuterCaptions& c) {
+            return {entry.shown,  c.StemDiameter,   c.StemRadius,
+                    c.TotalBasal, c.BasalMinusCore, c.OuterAge};
+        }
+        // The entry as kept; none where its texts are longer than a place holds.
+        static std::optional<Girth> Of(const calc::GirthEntry& entry,
+                                       const calc::OuterCaptions& captions) {
+            Girth kept;
+            kept.refusal = entry.refusal;
+            kept.outer = entry.outer;
+            std::size_t at = 0;
+            const auto shown = Shown(entry, captions);
+            for (std::size_t i = 0; i < TextCount; ++i) {
+                if (at + shown[i].size() > kept.texts.size())
+                    return std::nullopt;
+                std::memcpy(kept.texts.data() + at, shown[i].data(), shown[i].size());
+                kept.sizes[i] = static_cast<std::uint8_t>(shown[i].size());
+                at += shown[i].size();
+            }
+            return kept;
+        }
+        std::array<std::string_view, TextCount> Texts() const {
+            std::array<std::string_view, TextCount> out;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < TextCount; ++i) {
+                out[i] = std::string_view(texts.data() + at, sizes[i]);
+                at += sizes[i];
+            }
+            return out;
+        }
+    };
+    TextMemo<Girth> girths;
+    // The years of decline a text gives, which depend on nothing else.
+    TextMemo<calc::DeclineEntry> declines;
+};
+
+RowEstimator::~RowEstimator() = default;
+
+RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator,
+                           std::size_t rememberedGirths)
+    : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator),
+      m_memos(std::make_unique<Memos>(rememberedGirths)) {
     for (const std::string& name : species.TreeTypeNames)
         m_treeKeys.push_back(Folded(name));
     for (const std::string& name : species.CategoryNames)
@@ -128,8 +189,10 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, ch
 std::optional<std::int16_t> RowEstimator::TreeTypeOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
+    if (const auto* place = m_memos->names.Find(Memos::TreeNames, name.Text()))
+        return *place;
     FoldInto(m_key, name.Text());
-    return PlaceOf(m_treeKeys, m_key);
+    return m_memos->names.Keep(Memos::TreeNames, name.Text(), PlaceOf(m_treeKeys, m_key));
 }
 
 std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
@@ -139,7 +202,13 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
             return std::nullopt;
         return static_cast<std::int16_t>(n);
     }
-    FoldInto(m_key, name.Text());
+    if (const auto* place = m_memos->names.Find(Memos::CategoryNames, name.Text()))
+        return *place;
+    return m_memos->names.Keep(Memos::CategoryNames, name.Text(), CategoryNamed(name.Text()));
+}
+
+std::optional<std::int16_t> RowEstimator::CategoryNamed(std::string_view name) {
+    FoldInto(m_key, name);
     if (const std::optional<std::int16_t> place = PlaceOf(m_categoryKeys, m_key))
         return place;
     // Or its number in the list, as plain digits.
@@ -155,14 +224,20 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
 std::optional<std::int16_t> RowEstimator::UnitOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
+    if (const auto* place = m_memos->names.Find(Memos::UnitNames, name.Text()))
+        return *place;
     FoldInto(m_key, name.Text());
-    return PlaceOf(m_unitKeys, m_key);
+    return m_memos->names.Keep(Memos::UnitNames, name.Text(), PlaceOf(m_unitKeys, m_key));
+}
+
+std::size_t RowEstimator::CoreIndex(std::int16_t tree, std::int16_t category) const {
+    return static_cast<std::size_t>(tree - 1) * m_categoryKeys.size() +
+           static_cast<std::size_t>(category - 1);
 }
 
 // The core of a tree type and category is the same for every row: read once.
 const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t category) {
-    std::optional<Core>& core = m_cores[static_cast<std::size_t>(tree - 1) * m_categoryKeys.size() +
-                                        static_cast<std::size_t>(category - 1)];
+    std::optional<Core>& core = m_cores[CoreIndex(tree, category)];
     if (!core) {
         Core c;
         c.entry = calc::ReadCoreCell(data::CoreCellOf(m_species, tree, category), data::NoDataCell);
@@ -193,42 +268,63 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     const Core& core = CoreOf(*treeType, *categoryNumber);
     if (!core.entry.figures)
         return refuse(core.entry.refusal);
+    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
+    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
+    // otherwise silently read as 300.
+    std::string_view girthText = entry.girth.Text();
+    std::uint32_t girthScope = 0;
+    std::size_t girthPlace = 0;
+    if (unitPlace) {
+        const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
+        if (entry.girth.Kind() == FieldKind::Number) {
+            TypedTextOf(m_number, entry.girth.Number(), unit == calc::Unit::Feet);
+            girthText = m_number;
+        }
+        // The same girth in the same unit of the same core gives the same entry and figures.
+        girthScope =
+            static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
+            static_cast<std::uint32_t>(*unitPlace - 1);
+        girthPlace = m_memos->girths.Prefetch(girthScope, girthText);
+    }
+    // The core's figures stand before a refusal of the unit or the girth.
     out.Text(Added::CoreAge) = core.captions.CoreAge;
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
-
-    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
     const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
-    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
-    // otherwise silently read as 300.
-    std::string_view girthText = entry.girth.Text();
-    if (entry.girth.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
-        girthText = m_number;
+    const Memos::Girth* found = m_memos->girths.Find(girthPlace, girthScope, girthText);
+    calc::GirthEntry read;
+    calc::OuterCaptions captions;
+    if (!found) {
+        read = calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+        if (read.refusal == calc::EntryRefusal::None)
+            captions = calc::CaptionsOf(read.outer, m_separator);
+        if (const std::optional<Memos::Girth> kept = Memos::Girth::Of(read, captions))
+            found = &m_memos->girths.Keep(girthScope, girthText, *kept);
     }
-    const calc::GirthEntry girth =
-        calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
-    if (girth.refusal != calc::EntryRefusal::None)
-        return refuse(calc::FieldText(girth.refusal));
-    out.Text(Added::GirthShown) = girth.shown;
-    calc::OuterCaptions outer = calc::CaptionsOf(girth.outer, m_separator);
-    out.Text(Added::Diameter) = std::move(outer.StemDiameter);
-    out.Text(Added::Radius) = std::move(outer.StemRadius);
-    out.Text(Added::TotalArea) = std::move(outer.TotalBasal);
-    out.Text(Added::BasalMinusCore) = std::move(outer.BasalMinusCore);
-    out.Text(Added::OuterAge) = std::move(outer.OuterAge);
+    const calc::EntryRefusal girthRefusal = found ? found->refusal : read.refusal;
+    if (girthRefusal != calc::EntryRefusal::None)
+        return refuse(calc::FieldText(girthRefusal));
+    const calc::OuterFigures& outerFigures = found ? found->outer : read.outer;
+    const auto shown = found ? found->Texts() : Memos::Girth::Shown(read, captions);
+    constexpr Added ShownColumns[] = {Added::GirthShown, Added::Diameter,       Added::Radius,
+                                      Added::TotalArea,  Added::BasalMinusCore, Added::OuterAge};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        out.Text(ShownColumns[i]).assign(shown[i]);
 
     std::string_view declineText = entry.decline.Text();
     if (entry.decline.Kind() == FieldKind::Number) {
         TypedTextOf(m_number, entry.decline.Number(), false);
         declineText = m_number;
     }
+    const calc::DeclineEntry* years = m_memos->declines.Find(0, declineText);
+    if (!years)
+        years = &m_memos->declines.Keep(0, declineText, calc::ReadDeclineYears(declineText, ','));
     const calc::DeclineEntry decline =
-        calc::ReadDeclineEntry(declineText, *core.entry.figures, girth.outer, m_currentYear, ',');
+        calc::CompleteDeclineEntry(*years, *core.entry.figures, outerFigures, m_currentYear);
     if (decline.refusal != calc::EntryRefusal::None)
         return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
                       calc::DeclineLimitText(decline.refusal));

@@ -130,8 +130,7 @@ OuterCaptions CaptionsOf(const OuterFigures& outer, char decimalSeparator) {
             WholeNumberForm(outer.OuterAgeYears)};
 }
 
-DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
-                              const OuterFigures& outer, int currentYear, char decimalSeparator) {
+DeclineEntry ReadDeclineYears(std::string_view typed, char decimalSeparator) {
     DeclineEntry entry;
     auto refuse = [&entry](bool tooSmall) {
         entry.refusal = tooSmall ? EntryRefusal::TooSmall : EntryRefusal::TooLarge;
@@ -148,15 +147,31 @@ DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
         return refuse(true);
     if (d > MaxDeclineYears)
         return refuse(false);
+    return entry;
+}
+
+DeclineEntry CompleteDeclineEntry(DeclineEntry entry, const CoreFigures& core,
+                                  const OuterFigures& outer, int currentYear) {
+    if (entry.refusal != EntryRefusal::None || !entry.declineYears)
+        return entry;
     // An age or planting year beyond 16 bits is refused before anything is shown.
-    const Result<std::int16_t> age = CalculateTotalAge(outer.OuterAgeYears, core.CoreAgeYears, d);
+    const Result<std::int16_t> age =
+        CalculateTotalAge(outer.OuterAgeYears, core.CoreAgeYears, *entry.declineYears);
     const Result<std::int16_t> planted =
         age ? CalculatePlantingYear(currentYear, *age) : Result<std::int16_t>(Refusal::OutOfRange);
-    if (!planted)
-        return refuse(false);
+    if (!planted) {
+        entry.refusal = EntryRefusal::TooLarge;
+        return entry;
+    }
     entry.age = *age;
     entry.planted = *planted;
     return entry;
+}
+
+DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
+                              const OuterFigures& outer, int currentYear, char decimalSeparator) {
+    return CompleteDeclineEntry(ReadDeclineYears(typed, decimalSeparator), core, outer,
+                                currentYear);
 }
 
 } // namespace calc

@@ -94,7 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
         CsvRow{"UnbalancedQuote", "a\n1\n\"open\n2\n3\n", ',',
                "A quote is not closed in the row that starts at line 3"},
         CsvRow{"TextAfterClosingQuote", "a\n\"x\"y\n", ',',
-               "A quote stands where the CSV form allows none at line 2"}),
+               "A quote stands where the CSV form allows none at line 2"},
+        // Lines split without the parser when read whole: quoted fields around the
+        // delimiter, empty ones, one last, one before a last empty field, and the quotes
+        // that only the parser reads.
+        CsvRow{"QuotedFieldsOnOneLine", "a,b,c\n1,\"x, y\",\"\"\n\"z\",2,\"w\"\r\n", ',',
+               "1:a|b|c/2:1|x, y|/3:z|2|w"},
+        CsvRow{"QuotedThenLastEmpty", "a,b\n\"x\",\n", ',', "1:a|b/2:x|"},
+        CsvRow{"QuoteInAnUnquotedFieldAfterAQuotedOne", "a,b\n\"x\",y\"z\n", ',',
+               "A quote stands where the CSV form allows none at line 2"},
+        CsvRow{"SpaceAfterClosingQuote", "a,b\n\"x\" ,y\n", ',',
+               "A quote stands where the CSV form allows none at line 2"},
+        CsvRow{"QuotedLineBreakAfterASplitLine", "a,b\n1,2\n\"x\ny\",3\n4,5\n", ',',
+               "1:a|b/2:1|2/3:x\ny|3/5:4|5"},
+        CsvRow{"DelimiterLast", "a;b\n1;\n;;\n2;3\n", ';', "1:a|b/2:1|/4:2|3"}),
     RowName);
 
 TEST(CsvReader, RefusesARowBeyondItsBound) {
@@ -161,9 +174,26 @@ TEST(CsvReader, SaysWhetherTheTableBeganWithTheUtf8Mark) {
 }
 
 TEST(CsvReader, RefusesARowOfTooManyFields) {
-    batch::CsvReader reader(',', [](const batch::CsvRecord&) {});
-    EXPECT_FALSE(reader.Feed("a\n" + std::string(batch::CsvReader::MaxFields, ',') + "\n"));
-    EXPECT_EQ(reader.Fault(), "A row of more than 10000 fields starts at line 2");
+    const std::string fields(batch::CsvReader::MaxFields - 1, ',');
+    // At the bound and past it, the line read whole or a byte at a time, plain or quoted.
+    for (const std::string& last : {std::string("x"), std::string("\"x\"")}) {
+        for (const std::size_t piece : {std::size_t{1 << 20}, std::size_t{1}}) {
+            std::size_t records = 0;
+            batch::CsvRecord read;
+            batch::CsvReader reader(',', [&](const batch::CsvRecord& r) {
+                ++records;
+                read.count = r.count;
+            });
+            const std::string table = "a\n" + fields + last + "\n" + fields + "," + last + "\n";
+            bool fed = true;
+            for (std::size_t at = 0; fed && at < table.size(); at += piece)
+                fed = reader.Feed(std::string_view(table).substr(at, piece));
+            EXPECT_FALSE(fed) << last << " in pieces of " << piece;
+            EXPECT_EQ(reader.Fault(), "A row of more than 10000 fields starts at line 3");
+            EXPECT_EQ(records, 2u);
+            EXPECT_EQ(read.count, batch::CsvReader::MaxFields);
+        }
+    }
 }
 
 } // namespace

@@ -20,14 +20,31 @@ namespace batch {
 
 // One record: its fields (only the first count are in use, so that their storage is reused)
 // and the line of the table on which it starts, counted from 1.
+//
+// A record on one line of ASCII, with no quote or only quotes around whole fields, is its
+// bytes split at the delimiter: its fields are views of the bytes given to Feed. Where the
+// line holds no quote, plain is the whole record as it was read (without its line end), which
+// is also its fields written back as CSV, joined by the delimiter. Any other record's fields
+// are kept in owned, which they view, and plain is empty.
 struct CsvRecord {
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
+    std::vector<std::string> owned;
+    bool viewsOwned = false; // whether fields view owned rather than the bytes fed
     std::size_t count = 0;
     long long line = 0;
+    std::string_view plain;
     std::string_view Field(std::size_t i) const { return fields[i]; }
+    // Makes fields view owned, after owned has been filled or swapped.
+    void ViewOwned() {
+        for (std::size_t i = 0; i < count; ++i)
+            fields[i] = owned[i];
+        viewsOwned = true;
+    }
 };
 
-// The record may be changed, its fields taken by swapping: the reader assigns each anew.
+// Called with each record, which is valid only during the call: a plain record's fields point
+// into the bytes being fed. The handler may take the owned fields by swapping: the reader
+// assigns each anew.
 using RecordHandler = std::function<void(CsvRecord&)>;
 
 class CsvReader {
@@ -67,10 +84,18 @@ private:
     bool StartTable();
     bool FeedBytes(std::string_view bytes);
     bool FeedLine(std::string_view piece);
+    // A whole line of ASCII (its line end included) at a record's start, split here as the
+    // parser would split it: Done, or Fault where the record is refused; ForParser, with
+    // nothing read, for a line whose quotes the parser is to read.
+    enum class LineSplit { Done, Fault, ForParser };
+    LineSplit SplitLine(std::string_view line);
+    // Gives the record read to the handler, unless it holds only empty fields.
+    void EndRecord();
     bool Fail(std::string why, long long line);
 
     csv_parser m_parser{};
     RecordHandler m_onRecord;
+    char m_delimiter;
     CsvRecord m_record;
     // The first bytes, held until they tell a UTF-8 byte-order mark and UTF-16 apart.
     static constexpr std::size_t StartBytes = 4;
@@ -80,6 +105,8 @@ private:
     long long m_line = 1;   // the line being fed
     bool m_afterCr = false; // the last byte fed was a CR, so that an LF next ends the same line
     bool m_tooManyFields = false;
+    // Whether lines are split here; not for bytes that are gone once Feed returns.
+    bool m_splitPlain = true;
     std::size_t m_recordBytes = 0;
     std::string m_fault;
 };

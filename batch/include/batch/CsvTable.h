@@ -9,6 +9,7 @@
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@ public:
         return FieldValue::OfText(Current().Field(index));
     }
     long long Line() const override { return Current().line; }
+    std::string_view PlainFields() const override { return Current().plain; }
     double DoneFraction() const override;
 
     // The table's descriptor and delimiter, for a run that reads a file in pieces by offset.
@@ -93,6 +95,9 @@ public:
 
 private:
     void AppendField(const FieldValue& value);
+    // The added texts, each after the delimiter, where none needs quotes; false, with nothing
+    // written, otherwise.
+    bool AppendPlainTexts(const AddedTexts& texts);
     void Written() {
         if (m_file)
             m_file->Written();
@@ -105,6 +110,7 @@ private:
     std::size_t m_width = 0;
     std::optional<std::size_t> m_inPlace;
     std::string m_number;
+    std::array<bool, 256> m_quoted{}; // the bytes that put a field in quotes
 };
 
 } // namespace batch

@@ -57,6 +57,9 @@ public:
     virtual std::size_t FieldCount() const = 0;
     virtual FieldValue Field(std::size_t index) const = 0;
     virtual long long Line() const = 0;
+    // The current row's fields as they were read, joined by the source's delimiter, where
+    // writing each field back as CSV gives exactly these bytes; empty where it may not.
+    virtual std::string_view PlainFields() const { return {}; }
 
     // The share of the source read so far, from 0 to 1, for progress; negative where the size
     // is not known (a pipe).

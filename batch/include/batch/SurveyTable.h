@@ -11,6 +11,7 @@
 #include "data/SpeciesData.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +71,17 @@ class RowEstimator {
 public:
     // The figures are written with decimalSeparator, as the window writes them in a locale that
     // uses it.
-    RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator = '.');
+    //
+    // What is read from the names, girths and declines of a row is kept for the rows after it
+    // that hold the same texts: up to rememberedGirths girths (and a few hundred names and
+    // declines), the memory the same whatever the number of rows; none reads every row afresh.
+    // The texts are the same either way.
+    static constexpr std::size_t RememberedGirths = 4096;
+    RowEstimator(const data::SpeciesData& species, int currentYear, char decimalSeparator = '.',
+                 std::size_t rememberedGirths = RememberedGirths);
+    ~RowEstimator();
+    RowEstimator(const RowEstimator&) = delete;
+    RowEstimator& operator=(const RowEstimator&) = delete;
 
     // Tree type, category and unit are matched ignoring letter case and surrounding blanks; a
     // category is also taken by its number, counted from 1. A comma in a girth or decline text
@@ -86,8 +97,12 @@ private:
     };
     std::optional<std::int16_t> TreeTypeOf(const FieldValue& name);
     std::optional<std::int16_t> CategoryOf(const FieldValue& name);
+    std::optional<std::int16_t> CategoryNamed(std::string_view name);
     std::optional<std::int16_t> UnitOf(const FieldValue& name);
+    std::size_t CoreIndex(std::int16_t tree, std::int16_t category) const;
     const Core& CoreOf(std::int16_t tree, std::int16_t category);
+    // What was read from the texts of earlier rows, found again by the same texts.
+    struct Memos;
 
     const data::SpeciesData& m_species;
     int m_currentYear;
@@ -98,6 +113,7 @@ private:
     std::vector<std::optional<Core>> m_cores; // by tree type and category, filled when used
     std::string m_key;
     std::string m_number; // a number of a layer, as it would be typed
+    std::unique_ptr<Memos> m_memos;
 };
 
 // The whole table: the source's field names, then every row, written to the sink with its

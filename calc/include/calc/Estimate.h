@@ -86,5 +86,11 @@ struct DeclineEntry {
 };
 DeclineEntry ReadDeclineEntry(std::string_view text, const CoreFigures& core,
                               const OuterFigures& outer, int currentYear, char decimalSeparator);
+// The same in two steps: the text read as years (declineYears, or the refusal of a text out of
+// bounds), which depends on nothing else; then the age and planting year those years give, or
+// their refusal. ReadDeclineEntry is the one after the other.
+DeclineEntry ReadDeclineYears(std::string_view text, char decimalSeparator);
+DeclineEntry CompleteDeclineEntry(DeclineEntry years, const CoreFigures& core,
+                                  const OuterFigures& outer, int currentYear);
 
 } // namespace calc
