@@ -268,28 +268,34 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     const Core& core = CoreOf(*treeType, *categoryNumber);
     if (!core.entry.figures)
         return refuse(core.entry.refusal);
+    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
+    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
+    // otherwise silently read as 300.
+    std::string_view girthText = entry.girth.Text();
+    std::uint32_t girthScope = 0;
+    std::size_t girthPlace = 0;
+    if (unitPlace) {
+        const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
+        if (entry.girth.Kind() == FieldKind::Number) {
+            TypedTextOf(m_number, entry.girth.Number(), unit == calc::Unit::Feet);
+            girthText = m_number;
+        }
+        // The same girth in the same unit of the same core gives the same entry and figures.
+        girthScope =
+            static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
+            static_cast<std::uint32_t>(*unitPlace - 1);
+        girthPlace = m_memos->girths.Prefetch(girthScope, girthText);
+    }
+    // The core's figures stand before a refusal of the unit or the girth.
     out.Text(Added::CoreAge) = core.captions.CoreAge;
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
-
-    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
     const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
-    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
-    // otherwise silently read as 300.
-    std::string_view girthText = entry.girth.Text();
-    if (entry.girth.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
-        girthText = m_number;
-    }
-    // The same girth in the same unit of the same core gives the same entry and figures.
-    const std::uint32_t girthScope =
-        static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
-        static_cast<std::uint32_t>(*unitPlace - 1);
-    const Memos::Girth* found = m_memos->girths.Find(girthScope, girthText);
+    const Memos::Girth* found = m_memos->girths.Find(girthPlace, girthScope, girthText);
     calc::GirthEntry read;
     calc::OuterCaptions captions;
     if (!found) {

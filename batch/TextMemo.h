@@ -32,11 +32,23 @@ public:
         m_mask = size - 2;
     }
 
+    // Where key under scope would be kept, fetched into the processor's cache ahead of Find:
+    // the places are too many for the cache to hold them all.
+    std::size_t Prefetch(std::uint32_t scope, std::string_view key) const {
+        const std::size_t set = SetOf(scope, key);
+        __builtin_prefetch(&m_places[set]);
+        __builtin_prefetch(&m_places[set + 1]);
+        return set;
+    }
+
     // The value kept for key under scope (what else the value depends on), or null.
     const Value* Find(std::uint32_t scope, std::string_view key) {
+        return Find(SetOf(scope, key), scope, key);
+    }
+    // The same, where Prefetch gave set.
+    const Value* Find(std::size_t set, std::uint32_t scope, std::string_view key) {
         if (!m_keeps || key.size() > KeyBytes)
             return nullptr;
-        const std::size_t set = SetOf(scope, key);
         for (std::size_t way = 0; way < 2; ++way) {
             Place& place = m_places[set + way];
             if (place.used && place.scope == scope && place.Key() == key) {

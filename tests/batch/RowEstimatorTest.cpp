@@ -5,6 +5,7 @@
 // estimator keeping nothing reads afresh for each row.
 
 #include "batch/SurveyTable.h"
+#include "tests/batch/SmallSpecies.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@ namespace batchtest {
 namespace {
 
 using batch::FieldValue;
-
-data::SpeciesData Species() {
-    data::SpeciesData s;
-    s.CategoryNames = {"Champion", "Good site", "Woodland"};
-    s.CategoryCount = 3;
-    s.TreeTypeNames = {"Oak", "Beech", "Plane"};
-    s.TreeTypeCount = 3;
-    s.CoreCells = {
-        {"80/2.5", "100/1.8", "0/0"}, {"70/4", "0/0", "120/3"}, {"100/6", "60/6", "0/0"}};
-    return s;
-}
 
 // More distinct girths than the estimator keeps, so that kept ones are pushed out and read
 // again; texts of every form a cell may hold.
@@ -57,7 +47,7 @@ std::vector<std::string> GirthTexts(std::mt19937& random) {
 }
 
 TEST(RowEstimator, KeptReadingsGiveTheTextsReadAfresh) {
-    const data::SpeciesData species = Species();
+    const data::SpeciesData species = SmallSpecies();
     std::mt19937 random(20261220);
     const std::vector<std::string> girths = GirthTexts(random);
     const std::vector<std::string> trees = {"Oak", "oak", " OAK ", "Beech", "Plane", "Ash", ""};
