@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -126,7 +131,105 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Clears O_DIRECT: 0, or the errno of the failure.
+int StopDirect(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_DIRECT) != 0)
+        return errno;
+    return 0;
+}
+
+// Writes size bytes from at to fd: 0, or the errno of the write that failed. A direct write
+// that the file system refuses as not aligned to its blocks (EINVAL: a device of larger blocks,
+// a write cut short within a block by a file-size limit or a full disk) is made again through
+// the page cache, as is all that follows, so that the file gets the same bytes.
+int WriteBytes(int fd, const char* at, std::size_t size, bool& direct) {
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EINVAL && direct) {
+            direct = false;
+            if (const int why = StopDirect(fd))
+                return why;
+            continue;
+        }
+        if (n < 0)
+            return errno;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 } // namespace
+
+// The direct writes of a file, on a thread of their own, so that the table goes on being made
+// while a piece goes to the disk.
+class OutputFile::DirectWriter {
+public:
+    DirectWriter(int fd, bool& direct) : m_fd(fd), m_direct(direct), m_thread([this] { Run(); }) {}
+    ~DirectWriter() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    DirectWriter(const DirectWriter&) = delete;
+    DirectWriter& operator=(const DirectWriter&) = delete;
+
+    // Waits for the piece before to be written, then hands this one on: 0, or the errno of a
+    // write that failed, after which nothing more is written.
+    int HandOn(const char* piece, std::size_t size) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_piece == nullptr; });
+        if (m_error != 0)
+            return m_error;
+        m_piece = piece;
+        m_size = size;
+        m_changed.notify_all();
+        return 0;
+    }
+
+    // Waits for the piece handed on to be written: 0, or the errno of a write that failed.
+    int Wait() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_piece == nullptr; });
+        return m_error;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_stop || m_piece != nullptr; });
+            if (m_piece == nullptr)
+                return;
+            const char* piece = m_piece;
+            const std::size_t size = m_size;
+            lock.unlock();
+            const int why = WriteBytes(m_fd, piece, size, m_direct);
+            lock.lock();
+            m_error = why;
+            m_piece = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_fd;
+    bool& m_direct;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    const char* m_piece = nullptr; // being written
+    std::size_t m_size = 0;
+    int m_error = 0;
+    bool m_stop = false;
+    std::thread m_thread; // last: it starts once the rest is set
+};
+
+namespace {} // namespace
 
 void HandleEndingSignals() {
     for (const int s : EndingSignals) {
@@ -146,7 +249,7 @@ void RemoveStagingOnEndingSignals(const std::string& staging) {
         std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
 }
 
-OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
+OutputFile::OutputFile(const std::string& path, Writes writes) : m_name(path), m_target(path) {
     m_buffer.reserve(FlushBytes + 4096);
     if (path.empty() || path == "-") {
         m_fd = STDOUT_FILENO;
@@ -165,7 +268,7 @@ OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
             Fail("cannot write " + path, why);
             return;
         }
-        OpenTemporary();
+        OpenTemporary(writes);
         return;
     }
     // A name of standard output or standard error (/dev/stdout, /proc/self/fd/2) is that
@@ -201,10 +304,10 @@ OutputFile::OutputFile(const std::string& path) : m_name(path), m_target(path) {
         m_error = path + " is a socket: a table is written to a file or a stream, not to a socket";
         return;
     }
-    OpenTemporary();
+    OpenTemporary(writes);
 }
 
-void OutputFile::OpenTemporary() {
+void OutputFile::OpenTemporary(Writes writes) {
     std::error_code error;
     struct stat link {};
     // A link keeps pointing where it did: the file it names is the one replaced.
@@ -235,9 +338,30 @@ void OutputFile::OpenTemporary() {
     m_ownsDescriptor = true;
     m_temporary.assign(made.data());
     NameTemporary(m_temporary);
+    if (writes == Writes::Direct)
+        StartDirect();
+}
+
+// Direct I/O where the file system takes it; where it does not (fcntl refuses the flag) or the
+// aligned buffers cannot be had, the file is written through the page cache.
+void OutputFile::StartDirect() {
+    const int flags = fcntl(m_fd, F_GETFL);
+    if (flags < 0)
+        return;
+    // std::aligned_alloc wants a size that is a multiple of the alignment: DirectBytes is.
+    m_aligned.reset(static_cast<char*>(std::aligned_alloc(AlignBytes, 2 * DirectBytes)));
+    if (!m_aligned)
+        return;
+    if (fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0) {
+        m_aligned.reset();
+        return;
+    }
+    m_filling = m_aligned.get();
+    m_direct = true;
 }
 
 OutputFile::~OutputFile() {
+    m_writer.reset();
     if (m_ownsDescriptor && m_fd >= 0)
         close(m_fd);
     if (!m_committed && !m_temporary.empty()) {
@@ -253,21 +377,55 @@ bool OutputFile::Fail(const std::string& what, int why) {
     return false;
 }
 
+bool OutputFile::FailWrite(int why) {
+    return Fail("cannot write the table to " + (m_fd == STDOUT_FILENO ? "standard output" : m_name),
+                why);
+}
+
+// The piece filled goes to the writer, and the other piece fills.
+bool OutputFile::HandOn() {
+    if (!m_writer) {
+        try {
+            m_writer = std::make_unique<DirectWriter>(m_fd, m_direct);
+        } catch (const std::system_error&) {
+            // No thread to be had: the piece is written here, and the table waits for it.
+        }
+    }
+    const int why = m_writer ? m_writer->HandOn(m_filling, m_filled)
+                             : WriteBytes(m_fd, m_filling, m_filled, m_direct);
+    if (why != 0)
+        return FailWrite(why);
+    m_filling = m_filling == m_aligned.get() ? m_aligned.get() + DirectBytes : m_aligned.get();
+    m_filled = 0;
+    return true;
+}
+
+bool OutputFile::WaitForWriter() {
+    if (!m_writer)
+        return Ok();
+    const int why = m_writer->Wait();
+    m_writer.reset();
+    return why == 0 ? Ok() : FailWrite(why);
+}
+
 bool OutputFile::Flush() {
+    if (!m_aligned) {
+        if (Ok())
+            if (const int why = WriteBytes(m_fd, m_buffer.data(), m_buffer.size(), m_direct))
+                FailWrite(why);
+        m_buffer.clear();
+        return Ok();
+    }
     const char* at = m_buffer.data();
     std::size_t left = m_buffer.size();
     while (left > 0 && Ok()) {
-        const ssize_t n = write(m_fd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Fail("cannot write the table to " +
-                     (m_fd == STDOUT_FILENO ? "standard output" : m_name),
-                 errno);
-            break;
-        }
+        const std::size_t n = std::min(left, DirectBytes - m_filled);
+        std::memcpy(m_filling + m_filled, at, n);
+        m_filled += n;
         at += n;
-        left -= static_cast<std::size_t>(n);
+        left -= n;
+        if (m_filled == DirectBytes)
+            HandOn();
     }
     m_buffer.clear();
     return Ok();
@@ -278,6 +436,24 @@ bool OutputFile::Commit() {
         return false;
     if (m_stream)
         return true;
+    if (m_aligned) {
+        // The whole blocks directly, then the part of a block through the page cache.
+        if (!WaitForWriter())
+            return false;
+        const std::size_t whole = m_direct ? m_filled / AlignBytes * AlignBytes : 0;
+        int why = WriteBytes(m_fd, m_filling, whole, m_direct);
+        if (why == 0 && m_direct) {
+            m_direct = false;
+            why = StopDirect(m_fd);
+        }
+        if (why == 0)
+            why = WriteBytes(m_fd, m_filling + whole, m_filled - whole, m_direct);
+        if (why != 0)
+            return FailWrite(why);
+        m_aligned.reset();
+        m_filling = nullptr;
+        m_filled = 0;
+    }
     struct stat existing {};
     const bool exists = stat(m_target.c_str(), &existing) == 0;
     const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();

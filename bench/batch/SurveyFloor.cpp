@@ -3,9 +3,13 @@
 // into its fields (quotes, doubled quotes and quoted line breaks undone), quotes each field
 // again where CSV needs it and writes the record back with thirteen fixed added fields of a
 // typical estimate's length. No arithmetic, no lookups: what is left of veltrum-batch's work
-// once the estimates cost nothing.
+// once the estimates cost nothing. The output goes through batch::OutputFile, as
+// veltrum-batch's -o does (direct writes where the file system takes them, a temporary file
+// flushed and renamed over the name), so that the two differ in their computing alone.
 //
 // usage: survey_floor INPUT.csv OUTPUT.csv
+
+#include "batch/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,25 +24,9 @@
 namespace {
 
 constexpr std::size_t ReadBytes = 1 << 20;
-constexpr std::size_t FlushBytes = 1 << 20;
 // Thirteen added fields as an estimated row has them.
 constexpr std::string_view Added =
     ",70,0.5,3848,108.72,322,102,51,8171.276,4323.276,57,163,1863,ok";
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* at = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = write(fd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void AppendField(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -135,15 +123,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: survey_floor INPUT.csv OUTPUT.csv\n");
         return 2;
     }
+    batch::HandleEndingSignals();
     const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
-    const int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0) {
+    if (in < 0) {
         std::perror("survey_floor");
         return 2;
     }
+    batch::OutputFile out(argv[2]);
+    if (!out.Ok()) {
+        std::fprintf(stderr, "survey_floor: %s\n", out.Error().c_str());
+        return 2;
+    }
     std::string pending;
-    std::string written;
-    written.reserve(FlushBytes + ReadBytes * 2);
     std::vector<char> chunk(ReadBytes);
     bool header = true;
     for (;;) {
@@ -155,22 +146,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         pending.append(chunk.data(), static_cast<std::size_t>(got));
-        const std::size_t used = Records(pending, got == 0, written, header);
+        const std::size_t used = Records(pending, got == 0, out.Buffer(), header);
         pending.erase(0, used);
-        if (written.size() >= FlushBytes || got == 0) {
-            if (!WriteAll(out, written)) {
-                std::perror("survey_floor");
-                return 2;
-            }
-            written.clear();
-        }
+        out.Written();
         if (got == 0)
             break;
     }
-    if (fsync(out) != 0 || close(out) != 0) {
-        std::perror("survey_floor");
+    close(in);
+    if (!out.Commit()) {
+        std::fprintf(stderr, "survey_floor: %s\n", out.Error().c_str());
         return 2;
     }
-    close(in);
     return 0;
 }

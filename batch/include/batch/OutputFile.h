@@ -6,16 +6,29 @@
 // not at all. A name that is a stream rather than a file to replace (standard output, a FIFO, a
 // character device such as /dev/null or a terminal) is written directly; a block device and a
 // socket are refused, so that nothing that is not a file is ever renamed over.
+//
+// The temporary file is written with direct I/O where its file system takes it: whole blocks
+// from an aligned buffer go to the disk without passing through the page cache, which on a
+// large table costs the processor more than the writing itself and leaves the final fsync
+// little to do. The last part of a block is written through the page cache at Commit. Where
+// direct I/O is refused (tmpfs on older systems, some FUSE and network file systems, a device
+// whose blocks the buffer does not fit), the file is written as a stream is, with the same bytes.
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace batch {
 
 class OutputFile {
 public:
+    // How a file (not a stream) is written: directly where its file system takes it, or always
+    // through the page cache.
+    enum class Writes { Direct, Buffered };
+
     // Standard output for "-" or an empty path.
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, Writes writes = Writes::Direct);
     // Removes the temporary file unless the table was committed.
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
@@ -28,6 +41,9 @@ public:
     bool IsStream() const { return m_stream; }
     // Empty for a stream and once committed.
     const std::string& TemporaryPath() const { return m_temporary; }
+    // Whether the file is written with direct I/O: false for a stream, where the file system
+    // refused it, and once committed.
+    bool WritesDirect() const { return m_aligned != nullptr; }
 
     // The bytes to write go on the end of Buffer(); Written() sends them on in large pieces.
     std::string& Buffer() { return m_buffer; }
@@ -35,7 +51,9 @@ public:
         if (m_buffer.size() >= FlushBytes)
             Flush();
     }
-    // Writes out what is buffered; the first failure is kept and stops the rest.
+    // Writes out what is buffered; the first failure is kept and stops the rest. A file written
+    // directly keeps what does not fill a whole piece (DirectBytes) until the next Flush or
+    // Commit.
     bool Flush();
 
     // For a file: gives the temporary file the replaced file's owner where the process may and
@@ -44,9 +62,25 @@ public:
     bool Commit();
 
 private:
+    // Buffer() is handed on in pieces of FlushBytes, small enough to be copied on from the
+    // processor's cache; a file written directly gathers them into pieces of DirectBytes (the
+    // size at which the disk here takes direct writes fastest) in two buffers aligned to
+    // AlignBytes (which suits devices of 512- and 4096-byte blocks): one is written, on a
+    // thread of its own, while the other fills.
     static constexpr std::size_t FlushBytes = 256 * 1024;
+    static constexpr std::size_t DirectBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t AlignBytes = 4096;
+    struct FreeAligned {
+        void operator()(char* bytes) const { std::free(bytes); }
+    };
+    class DirectWriter;
+
     bool Fail(const std::string& what, int why);
-    void OpenTemporary();
+    bool FailWrite(int why);
+    void OpenTemporary(Writes writes);
+    void StartDirect();
+    bool HandOn();
+    bool WaitForWriter();
 
     std::string m_name;   // as the command line names it, for messages
     std::string m_target; // the file replaced: the one a link names
@@ -55,7 +89,13 @@ private:
     bool m_stream = false;
     bool m_ownsDescriptor = false;
     bool m_committed = false;
+    // While a piece is being written, its writer's alone.
+    bool m_direct = false;
     std::string m_buffer;
+    std::unique_ptr<char, FreeAligned> m_aligned; // two pieces, once a file is written directly
+    char* m_filling = nullptr;                    // the piece of m_aligned filling
+    std::size_t m_filled = 0;                     // its bytes
+    std::unique_ptr<DirectWriter> m_writer;       // from the first whole piece on
     std::string m_error;
 };
 
