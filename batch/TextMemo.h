@@ -72,7 +72,7 @@ public:
         place.used = true;
         place.scope = scope;
         place.keySize = static_cast<std::uint8_t>(key.size());
-        std::memcpy(place.key.data(), key.data(), key.size());
+        std::copy(key.begin(), key.end(), place.key.begin());
         place.value = value;
         m_places[set].lastUsed = static_cast<std::uint8_t>(way);
         return place.value;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// veltrum-batch loads GDAL only for a run over GIS layers: a CSV run, from a file, a pipe or a
-// FIFO, never maps GDAL or a library of its, from start to end; a layer run opens the layer
-// module and works, beside the program or in its installed folder; a module that is missing,
-// broken or without its entry ends a layer run with the loader's words and status 2, while a
-// CSV run goes on without it.
+// veltrum-batch loads GDAL only for a run over GIS layers: a CSV run, from a file, standard
+// input or a FIFO, never maps GDAL or a library of its, from start to end; a layer run opens
+// the layer module and works, beside the program or in its installed folder; a module that is
+// missing, broken or without its entry ends a layer run with the loader's words and status 2,
+// while a CSV run goes on without it.
 
 #include "tests/batch/RunProgram.h"
 #include "tests/support/TempFolder.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -46,43 +47,57 @@ struct Ran {
     std::string loaded; // the loader's account of the files it opened (LD_DEBUG=files)
 };
 
-// The program at path run without a shell on stdinPath, with the loader telling every file it
-// opens into the folder.
-Ran RunTold(const std::string& path, std::vector<std::string> args, const TempFolder& folder,
-            const std::string& stdinPath = "/dev/null") {
-    const fs::path out = folder / ".stdout";
-    const fs::path err = folder / ".stderr";
-    const fs::path told = folder / ".loader";
+// The program at path started without a shell on stdinPath, its outputs caught in the folder,
+// with the environment given; its process id, or -1.
+pid_t Spawn(const std::string& path, std::vector<std::string> args,
+            std::vector<std::string> environment, const TempFolder& folder,
+            const std::string& stdinPath) {
     args.insert(args.begin(), path);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + told.string()};
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::string(*e).rfind("LD_DEBUG", 0) != 0)
-            environment.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Ran ran;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int wstatus = 0;
-        if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
-            ran.status = WEXITSTATUS(wstatus);
-        ran.loaded = ReadWhole(told.string() + "." + std::to_string(pid));
-    }
+    for (const auto& [fd, name] : {std::pair{1, ".stdout"}, std::pair{2, ".stderr"}})
+        posix_spawn_file_actions_addopen(&actions, fd, (folder / name).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    ran.out = ReadWhole(out);
-    ran.err = ReadWhole(err);
+    return pid;
+}
+
+// This process's environment, without the loader's debugging.
+std::vector<std::string> Environment() {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::string(*e).rfind("LD_DEBUG", 0) != 0)
+            environment.emplace_back(*e);
+    return environment;
+}
+
+// The program at path run as Spawn starts it, with the loader telling every file it opens into
+// the folder.
+Ran RunTold(const std::string& path, std::vector<std::string> args, const TempFolder& folder,
+            const std::string& stdinPath = "/dev/null") {
+    const fs::path told = folder / ".loader";
+    std::vector<std::string> environment = Environment();
+    environment.insert(environment.end(), {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + told.string()});
+    Ran ran;
+    const pid_t pid = Spawn(path, std::move(args), std::move(environment), folder, stdinPath);
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus))
+        ran.status = WEXITSTATUS(wstatus);
+    ran.loaded = ReadWhole(told.string() + "." + std::to_string(pid));
+    ran.out = ReadWhole(folder / ".stdout");
+    ran.err = ReadWhole(folder / ".stderr");
     return ran;
 }
 
@@ -94,11 +109,9 @@ std::string GdalLibraryIn(const std::string& text) {
     return {};
 }
 
-std::string Lines(const std::string& text) {
-    std::size_t lines = 0;
-    for (const char c : text)
-        lines += c == '\n';
-    return std::to_string(lines);
+// The lines of a table: one a row, the header included.
+long Lines(const std::string& text) {
+    return std::count(text.begin(), text.end(), '\n');
 }
 
 struct CsvRun {
@@ -150,23 +163,9 @@ TEST(CsvRunFromAFifo, MapsNoGdalWhileItWaitsForRows) {
     const fs::path fifo = folder / "survey.csv";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const fs::path out = folder / "ages.csv";
-    const pid_t pid = [&] {
-        std::vector<std::string> args = {Program, "--data",      Sample, "--year",
-                                         "2026",  fifo.string(), "-o",   out.string()};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, (folder / ".stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t started = -1;
-        if (posix_spawn(&started, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            started = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return started;
-    }();
+    const pid_t pid =
+        Spawn(Program, {"--data", Sample, "--year", "2026", fifo.string(), "-o", out.string()},
+              Environment(), folder, "/dev/null");
     ASSERT_GT(pid, 0);
     // The writing end opens once the program has opened its end; a program that ended first
     // never will.
