@@ -161,7 +161,7 @@ public:
             long long i = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] {
+                m_windowOpen.wait(lock, [&] {
                     return m_stop || m_next >= m_blocks || m_next < m_written + m_window;
                 });
                 if (m_stop || m_next >= m_blocks)
@@ -187,8 +187,8 @@ public:
             {
                 std::unique_lock lock(m_mutex);
                 m_quotes[static_cast<std::size_t>(i)] = quotes;
-                m_changed.notify_all();
-                m_changed.wait(lock, [&] { return m_stop || CountedBefore(i); });
+                m_counted.notify_all();
+                m_counted.wait(lock, [&] { return m_stop || CountedBefore(i); });
                 if (m_stop)
                     return;
                 oddBefore = m_prefixOdd[static_cast<std::size_t>(i)];
@@ -275,7 +275,7 @@ public:
             piece.parts = std::move(done.parts);
             piece.ready = true;
             done = std::move(piece);
-            m_changed.notify_all();
+            m_forWriter.notify_one();
         }
     }
 
@@ -292,17 +292,17 @@ public:
                 {
                     std::unique_lock lock(m_mutex);
                     Piece& waited = Slot(i);
-                    m_changed.wait(lock, [&] { return waited.ready || !waited.parts.empty(); });
+                    m_forWriter.wait(lock, [&] { return waited.ready || !waited.parts.empty(); });
                     if (waited.parts.empty()) {
                         piece = std::move(waited);
                         waited = Piece{};
                         m_written = i + 1;
-                        m_changed.notify_all();
+                        m_windowOpen.notify_one();
                         break;
                     }
                     part = std::move(waited.parts.front());
                     waited.parts.erase(waited.parts.begin());
-                    m_changed.notify_all();
+                    m_partTaken.notify_all();
                 }
                 sink.WriteWritten(part);
                 if (!sink.Ok()) {
@@ -342,7 +342,9 @@ public:
     void Stop() {
         std::unique_lock lock(m_mutex);
         m_stop = true;
-        m_changed.notify_all();
+        m_windowOpen.notify_all();
+        m_counted.notify_all();
+        m_partTaken.notify_all();
     }
 
     void SetFirstLine(long long line) { m_firstLine = line; }
@@ -381,12 +383,12 @@ private:
     // false once the run has stopped.
     bool HandOn(long long i, std::string& out) {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stop || Slot(i).parts.size() < WaitingParts; });
+        m_partTaken.wait(lock, [&] { return m_stop || Slot(i).parts.size() < WaitingParts; });
         if (m_stop)
             return false;
         Slot(i).parts.push_back(std::move(out));
         out = std::string();
-        m_changed.notify_all();
+        m_forWriter.notify_one();
         return true;
     }
 
@@ -424,7 +426,11 @@ private:
     long long m_firstLine = 1;
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Each wait on a condition of its own, so that a change wakes only those it concerns.
+    std::condition_variable m_windowOpen; // a piece written: room for one more in flight
+    std::condition_variable m_counted;    // a block's quotes counted
+    std::condition_variable m_forWriter;  // a piece done, or a part of it handed on
+    std::condition_variable m_partTaken;  // the writer took a part
     bool m_stop = false;
     long long m_next = 0;
     long long m_written = 0;
