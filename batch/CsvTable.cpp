@@ -163,21 +163,22 @@ CsvSink::CsvSink(std::string& buffer, char delimiter) : m_buffer(buffer), m_deli
 }
 
 bool CsvSink::AppendPlainTexts(const AddedTexts& texts) {
-    // Each text after a delimiter; room for the added texts of any estimate, whose figures
-    // are a few digits and whose status is a short sentence.
-    char row[AddedTextsBytes];
     std::size_t size = 0;
+    for (const std::string& text : texts)
+        size += 1 + text.size();
+    const std::size_t start = m_buffer.size();
+    m_buffer.resize(start + size);
+    char* at = m_buffer.data() + start;
     for (const std::string& text : texts) {
-        if (size + 1 + text.size() > sizeof row)
-            return false;
-        row[size++] = m_delimiter;
+        *at++ = m_delimiter;
         for (const char c : text) {
-            if (m_quoted[static_cast<unsigned char>(c)])
+            if (m_quoted[static_cast<unsigned char>(c)]) {
+                m_buffer.resize(start);
                 return false;
-            row[size++] = c;
+            }
+            *at++ = c;
         }
     }
-    m_buffer.append(row, size);
     return true;
 }
 

@@ -2,16 +2,20 @@
 #include "batch/LayerRows.h"
 
 #include "batch/FieldMapping.h"
-#include "batch/OutputFile.h"
 #include "batch/Presets.h"
 #include "calc/TextCase.h"
 #include "data/SpeciesMap.h"
-#include "gis/ReplaceFiles.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <variant>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace batch {
 
@@ -31,8 +35,11 @@ bool NamesLayerFormat(const std::string& path) {
     extension = calc::FoldedCase(extension.substr(1));
     if (extension == "csv" || extension == "tsv" || extension == "txt" || extension == "psv")
         return false;
-    const std::string driver = gis::DriverReadingExtension(path);
-    return !driver.empty() && driver != "CSV";
+    // GDAL's drivers decide the rest. Without the module the run is taken to be over layers,
+    // and ends with the reason.
+    std::string unopened;
+    const LayerRows* rows = OpenLayerRows(unopened);
+    return rows == nullptr || rows->ReadsAsLayer(path);
 }
 
 // The mapping of a run over layers, with the species map it reads through.
@@ -93,7 +100,63 @@ bool ReadMap(const Options& options, const data::SpeciesData& species,
     return true;
 }
 
+struct OpenedModule {
+    const LayerRows* rows = nullptr;
+    std::string error;
+};
+
+// The folders the module is looked for in: the program's own, where the build tree puts it,
+// then the installed one, named from the program's. None, with the reason, when the program's
+// own is not known.
+std::vector<fs::path> ModuleFolders(std::string& reason) {
+    char program[PATH_MAX + 1];
+    const ssize_t size = readlink("/proc/self/exe", program, PATH_MAX);
+    if (size <= 0) {
+        reason = std::string("the program's folder is not known (/proc/self/exe: ") +
+                 std::strerror(errno) + ")";
+        return {};
+    }
+    const fs::path folder =
+        fs::path(std::string(program, static_cast<std::size_t>(size))).parent_path();
+    return {folder, (folder / VELTRUM_MODULE_DIR_FROM_PROGRAM).lexically_normal()};
+}
+
+OpenedModule OpenModule() {
+    OpenedModule opened;
+    std::string reasons;
+    for (const fs::path& folder : ModuleFolders(reasons)) {
+        const std::string path = (folder / LayerModuleFile).string();
+        std::string reason;
+        if (void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            dlerror();
+            const auto entry =
+                reinterpret_cast<LayerModuleEntry>(dlsym(module, LayerModuleEntryName));
+            const char* lookup = dlerror();
+            opened.rows = entry && !lookup ? entry(VELTRUM_VERSION) : nullptr;
+            if (opened.rows)
+                return opened;
+            reason =
+                lookup ? std::string(lookup)
+                       : path + ": made for another version of the program than " + VELTRUM_VERSION;
+            dlclose(module);
+        } else {
+            const char* why = dlerror();
+            reason = why ? why : path + ": cannot be opened";
+        }
+        reasons += (reasons.empty() ? "" : "; ") + reason;
+    }
+    opened.error = std::string("cannot open ") + LayerModuleFile +
+                   ", which reads and writes GIS layers: " + reasons;
+    return opened;
+}
+
 } // namespace
+
+const LayerRows* OpenLayerRows(std::string& error) {
+    static const OpenedModule opened = OpenModule();
+    error = opened.error;
+    return opened.rows;
+}
 
 bool RunsOverLayers(const Options& options) {
     if (options.layers.Given())
@@ -114,132 +177,6 @@ std::string LayerOptionsFault(const Options& options) {
                    ": the dataset records no site category; name one with --category NAME or "
                    "NUMBER (or a field with --category-field)";
     return {};
-}
-
-LayerSource::LayerSource(const Options& options) {
-    m_request.path = IsStandardStream(options.input) ? "/vsistdin/" : options.input;
-    m_request.layer = options.layers.layer;
-    m_request.openOptions = options.layers.openOptions;
-    if (!options.layers.xField.empty())
-        m_request.openOptions.push_back("X_POSSIBLE_NAMES=" + options.layers.xField);
-    if (!options.layers.yField.empty())
-        m_request.openOptions.push_back("Y_POSSIBLE_NAMES=" + options.layers.yField);
-    if (const Preset* preset = PresetNamed(options.layers.preset))
-        m_request.latLonField = preset->latLonField;
-}
-
-bool LayerSource::Start() {
-    m_reader = gis::LayerReader::Open(m_request, m_fault);
-    return m_reader != nullptr;
-}
-
-const std::vector<std::string>& LayerSource::FieldNames() const {
-    return m_reader ? m_reader->FieldNames() : m_none;
-}
-
-bool LayerSource::Next() {
-    if (!m_reader)
-        return false;
-    if (m_reader->Next())
-        return true;
-    if (!m_reader->Error().empty())
-        m_fault = m_request.path + ": " + m_reader->Error();
-    return false;
-}
-
-FieldValue LayerSource::Field(std::size_t index) const {
-    const gis::FieldValue value = m_reader->Value(index);
-    switch (value.kind) {
-    case gis::FieldValue::Kind::Number:
-        return FieldValue::OfNumber(value.number);
-    case gis::FieldValue::Kind::Text:
-        return FieldValue::OfText(value.text);
-    case gis::FieldValue::Kind::Null:
-        break;
-    }
-    return {};
-}
-
-long long LayerSource::Line() const {
-    return m_reader ? m_reader->FeatureNumber() : 0;
-}
-
-LayerSink::LayerSink(const LayerSource& source, const Options& options)
-    : m_source(source), m_textFields(options.layers.textFields) {
-    m_request.path = options.output;
-    m_request.driver = options.layers.format;
-}
-
-LayerSink::~LayerSink() {
-    // The writer removes its folder itself now; a signal has nothing left to remove.
-    m_writer.reset();
-    RemoveStagingOnEndingSignals({});
-}
-
-void LayerSink::Start(const RowSource&, const AddedLayout& added) {
-    if (m_source.Reader() == nullptr) {
-        m_fault = "no layer to write";
-        return;
-    }
-    m_request.added.clear();
-    m_textColumns.clear();
-    for (std::size_t i = 0; i < added.names.size(); ++i) {
-        const calc::AddedColumn& column = calc::AddedColumns[i];
-        const gis::FieldType type =
-            column.type == calc::ColumnType::Integer ? gis::FieldType::Integer
-            : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
-                                                     : gis::FieldType::String;
-        m_request.added.push_back({added.names[i], std::string(column.shortName), type});
-    }
-    if (m_textFields)
-        for (std::size_t i = 0; i < added.names.size(); ++i) {
-            const calc::AddedColumn& column = calc::AddedColumns[i];
-            if (column.type == calc::ColumnType::String)
-                continue;
-            m_textColumns.push_back(i);
-            std::string shortName(column.shortName.substr(0, 8));
-            m_request.added.push_back(
-                {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
-        }
-    m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
-    if (m_writer)
-        RemoveStagingOnEndingSignals(m_writer->StagingFolder());
-}
-
-void LayerSink::Write(const RowSource&, const RowEstimate& estimate) {
-    if (!Ok())
-        return;
-    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
-        const AddedValue value = estimate.Value(static_cast<calc::Added>(i));
-        if (const auto* integer = std::get_if<std::int64_t>(&value))
-            m_writer->SetInteger(i, *integer);
-        else if (const auto* real = std::get_if<double>(&value))
-            m_writer->SetReal(i, *real);
-        else if (const auto* text = std::get_if<std::string_view>(&value); text && !text->empty())
-            m_writer->SetString(i, *text);
-    }
-    for (std::size_t t = 0; t < m_textColumns.size(); ++t) {
-        const std::string& text = estimate.texts[m_textColumns[t]];
-        if (!text.empty())
-            m_writer->SetString(calc::AddedColumnCount + t, text);
-    }
-    if (!m_writer->Write())
-        m_fault = m_writer->Error();
-}
-
-bool LayerSink::Commit() {
-    if (!Ok())
-        return false;
-    const bool committed = m_writer->Commit();
-    RemoveStagingOnEndingSignals({});
-    if (!committed)
-        m_fault = m_writer->Error();
-    // The folder is gone either way once the writer is done with it.
-    return committed;
-}
-
-const std::vector<std::string>& LayerSink::AddedNames() const {
-    return m_writer ? m_writer->AddedNames() : m_none;
 }
 
 std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::SpeciesData& species,

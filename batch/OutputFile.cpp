@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/OutputFile.h"
 
-#include "gis/ReplaceFiles.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace batch {
@@ -31,12 +31,52 @@ char g_temporary[PATH_MAX + 1];
 char g_staging[PATH_MAX + 1];
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// A staging folder holds the files of the output being made and of the one moved aside, in
+// folders of their own; a format that writes a folder as its dataset adds a level. Deeper
+// than this there is nothing of the program's.
+constexpr int StagingDepth = 4;
+
+// Everything in the folder open at fd removed, with async-signal-safe calls only: its entries
+// are read with the system call itself, as opendir and readdir may allocate.
+void RemoveEntriesNow(int fd, int depth) {
+    alignas(8) char buffer[2048];
+    for (;;) {
+        const long read = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (read <= 0)
+            return;
+        for (long at = 0; at < read;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+                continue;
+            if (unlinkat(fd, name, 0) == 0 || errno != EISDIR || depth <= 1)
+                continue;
+            const int inner = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner >= 0) {
+                RemoveEntriesNow(inner, depth - 1);
+                close(inner);
+            }
+            unlinkat(fd, name, AT_REMOVEDIR);
+        }
+    }
+}
+
+void RemoveStagingNow(const char* staging) {
+    const int folder = open(staging, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    RemoveEntriesNow(folder, StagingDepth);
+    close(folder);
+    rmdir(staging);
+}
+
 void RemoveTemporaryAndEnd(int number) {
     // After the rename the name is gone and unlink does nothing.
     if (g_temporary[0] != '\0')
         unlink(g_temporary);
     if (g_staging[0] != '\0')
-        gis::ReplaceFiles::RemoveStagingNow(g_staging);
+        RemoveStagingNow(g_staging);
     signal(number, SIG_DFL);
     raise(number);
 }

@@ -97,8 +97,29 @@ std::size_t QuotesIn(std::string_view bytes) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '"'));
 }
 
+// The first record boundary in bytes, read with odd telling whether the quotes before them
+// are odd: the offset after the first line feed outside quotes.
+std::optional<std::size_t> BoundaryIn(std::string_view bytes, bool odd) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '"')
+            odd = !odd;
+        else if (c == '\n' && !odd)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+// A piece's bytes are read and its output handed on in parts of about these sizes, so that a
+// piece far longer than its block (a record boundary far after it) takes no more memory.
+constexpr std::size_t PieceReadBytes = 64 * 1024;
+constexpr std::size_t PartBytes = 256 * 1024;
+// Parts of a piece that wait for the writer before its worker waits too.
+constexpr std::size_t WaitingParts = 2;
+
 struct Piece {
     bool ready = false;
+    std::vector<std::string> parts; // output handed on before the piece is done, in order
     std::string out;
     long long rows = 0;
     long long refused = 0;
@@ -121,7 +142,7 @@ public:
           m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
           m_window(4 * static_cast<long long>(options.Jobs())),
           m_quotes(static_cast<std::size_t>(m_blocks), -1),
-          m_pieces(static_cast<std::size_t>(m_blocks)) {}
+          m_pieces(static_cast<std::size_t>(std::min(m_window, m_blocks))) {}
 
     long long Blocks() const { return m_blocks; }
 
@@ -130,7 +151,8 @@ public:
         ColumnsByName mapping;
         std::string out;
         CsvSink sink(out, m_delimiter);
-        std::string bytes; // the block, then the piece
+        std::string block; // the block read
+        std::string bytes; // the piece's bytes after the block
         SurveyTable table(estimator, mapping, sink);
         table.TakeHeader(m_source);
         RecordRow row(m_source.Name());
@@ -155,7 +177,6 @@ public:
             Piece piece;
             const long long blockStart = m_dataStart + i * m_blockBytes;
             const long long blockEnd = std::min(blockStart + m_blockBytes, m_size);
-            std::string& block = bytes;
             const bool readOk =
                 ReadAt(m_fd, blockStart, static_cast<std::size_t>(blockEnd - blockStart), block);
             const int readError = readOk ? 0 : errno;
@@ -183,11 +204,17 @@ public:
                 // Only a boundary inside the block starts a piece: a block without one (in a
                 // quoted field longer than a block, or a table of CR line ends) belongs to the
                 // piece before it, which reads on to the next boundary.
-                const std::optional<long long> start =
-                    i == 0 ? std::optional<long long>(m_dataStart)
-                           : BoundaryAfter(m_fd, blockStart - 1,
-                                           oddBefore != PreviousByteIsQuote(blockStart), blockEnd,
-                                           scan, failed);
+                std::optional<long long> start;
+                if (i == 0) {
+                    start = m_dataStart;
+                } else {
+                    const int before = ByteBefore(blockStart);
+                    failed = before < 0;
+                    if (before == '\n' && !oddBefore)
+                        start = blockStart;
+                    else if (const auto in = BoundaryIn(block, oddBefore))
+                        start = blockStart + static_cast<long long>(*in);
+                }
                 const bool lastBlock = i + 1 == m_blocks;
                 const bool oddAtLast =
                     (oddBefore != ((quotes - (block.back() == '"' ? 1 : 0)) % 2 != 0));
@@ -199,20 +226,43 @@ public:
                                                           scan, failed)
                                                 .value_or(m_size);
                 piece.start = std::min(piece.start, piece.end);
-                if (failed || !ReadAt(m_fd, piece.start,
-                                      static_cast<std::size_t>(piece.end - piece.start), bytes)) {
+                if (failed) {
                     piece.readFailed = true;
                     piece.readError = errno;
                 } else {
                     out.clear();
                     const long long rowsBefore = table.Rows();
                     const long long refusedBefore = table.RefusedRows();
+                    bool stopped = false;
                     CsvReader reader(m_delimiter, [&](const CsvRecord& record) {
+                        if (stopped)
+                            return;
                         row.Set(record);
                         table.TakeRow(row);
+                        if (out.size() >= PartBytes)
+                            stopped = !HandOn(i, out);
                     });
                     reader.ContinueTable(1);
-                    piece.fault = !reader.Feed(bytes) || !reader.Finish();
+                    // The piece's bytes in the block as read; those after it, a part at a time.
+                    const auto inBlock = static_cast<std::size_t>(std::min(piece.end, blockEnd) -
+                                                                  std::min(piece.start, blockEnd));
+                    bool fed = reader.Feed(std::string_view(block).substr(
+                        static_cast<std::size_t>(piece.start - blockStart), inBlock));
+                    for (long long at = std::max(piece.start, blockEnd);
+                         fed && !stopped && at < piece.end;) {
+                        const auto want = static_cast<std::size_t>(
+                            std::min<long long>(PieceReadBytes, piece.end - at));
+                        if (!ReadAt(m_fd, at, want, bytes) || bytes.size() != want) {
+                            piece.readFailed = true;
+                            piece.readError = bytes.size() != want ? EIO : errno;
+                            break;
+                        }
+                        fed = reader.Feed(bytes);
+                        at += static_cast<long long>(want);
+                    }
+                    if (stopped)
+                        return;
+                    piece.fault = !piece.readFailed && (!fed || !reader.Finish());
                     piece.lines = reader.CurrentLine() - 1;
                     piece.rows = table.Rows() - rowsBefore;
                     piece.refused = table.RefusedRows() - refusedBefore;
@@ -221,8 +271,10 @@ public:
                 }
             }
             std::unique_lock lock(m_mutex);
+            Piece& done = Slot(i);
+            piece.parts = std::move(done.parts);
             piece.ready = true;
-            m_pieces[static_cast<std::size_t>(i)] = std::move(piece);
+            done = std::move(piece);
             m_changed.notify_all();
         }
     }
@@ -234,14 +286,32 @@ public:
         long long line = m_firstLine;
         for (long long i = 0; i < m_blocks; ++i) {
             Piece piece;
-            {
-                std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_pieces[static_cast<std::size_t>(i)].ready; });
-                piece = std::move(m_pieces[static_cast<std::size_t>(i)]);
-                m_pieces[static_cast<std::size_t>(i)] = Piece{};
-                m_written = i + 1;
-                m_changed.notify_all();
+            bool sinkFailed = false;
+            for (;;) {
+                std::string part;
+                {
+                    std::unique_lock lock(m_mutex);
+                    Piece& waited = Slot(i);
+                    m_changed.wait(lock, [&] { return waited.ready || !waited.parts.empty(); });
+                    if (waited.parts.empty()) {
+                        piece = std::move(waited);
+                        waited = Piece{};
+                        m_written = i + 1;
+                        m_changed.notify_all();
+                        break;
+                    }
+                    part = std::move(waited.parts.front());
+                    waited.parts.erase(waited.parts.begin());
+                    m_changed.notify_all();
+                }
+                sink.WriteWritten(part);
+                if (!sink.Ok()) {
+                    sinkFailed = true;
+                    break;
+                }
             }
+            if (sinkFailed)
+                break;
             if (piece.readFailed) {
                 outcome.fault =
                     "cannot read " + m_source.Name() + ": " + std::strerror(piece.readError);
@@ -294,20 +364,48 @@ private:
         return true;
     }
 
-    bool PreviousByteIsQuote(long long at) {
+    // The byte before at, or -1 where it cannot be read.
+    int ByteBefore(long long at) {
         std::string one;
-        return ReadAt(m_fd, at - 1, 1, one) && one == "\"";
+        if (!ReadAt(m_fd, at - 1, 1, one) || one.size() != 1)
+            return -1;
+        return static_cast<unsigned char>(one[0]);
+    }
+
+    // Under the lock: where piece i is kept while it is in flight.
+    Piece& Slot(long long i) {
+        return m_pieces[static_cast<std::size_t>(i % static_cast<long long>(m_pieces.size()))];
+    }
+
+    // Hands the output of piece i so far to the writer, waiting while its parts before wait;
+    // false once the run has stopped.
+    bool HandOn(long long i, std::string& out) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stop || Slot(i).parts.size() < WaitingParts; });
+        if (m_stop)
+            return false;
+        Slot(i).parts.push_back(std::move(out));
+        out = std::string();
+        m_changed.notify_all();
+        return true;
     }
 
     // The fault of a piece in the words of one reader that read the table to it: the piece is
-    // read again with its lines counted from where it starts in the table.
+    // read again, a part at a time, with its lines counted from where it starts in the table.
     std::string FaultOf(const Piece& piece, long long line) const {
-        std::string bytes;
-        if (!ReadAt(m_fd, piece.start, static_cast<std::size_t>(piece.end - piece.start), bytes))
-            return std::strerror(errno);
         CsvReader reader(m_delimiter, [](const CsvRecord&) {});
         reader.ContinueTable(line);
-        if (reader.Feed(bytes))
+        std::string bytes;
+        bool fed = true;
+        for (long long at = piece.start; fed && at < piece.end;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<long long>(PieceReadBytes, piece.end - at));
+            if (!ReadAt(m_fd, at, want, bytes))
+                return std::strerror(errno);
+            fed = reader.Feed(bytes);
+            at += static_cast<long long>(want);
+        }
+        if (fed)
             reader.Finish();
         return reader.Fault();
     }
@@ -330,9 +428,9 @@ private:
     bool m_stop = false;
     long long m_next = 0;
     long long m_written = 0;
-    std::vector<long long> m_quotes; // of each block, -1 until counted
-    std::vector<bool> m_prefixOdd;   // whether the quotes before each block are odd
-    std::vector<Piece> m_pieces;
+    std::vector<long long> m_quotes;  // of each block, -1 until counted
+    std::vector<bool> m_prefixOdd;    // whether the quotes before each block are odd
+    std::vector<Piece> m_pieces;      // the pieces in flight, piece i at i modulo their number
     std::vector<std::string> m_spare; // output buffers to use again
 };
 

@@ -6,8 +6,10 @@
 #include "calc/NumberText.h"
 #include "calc/TextCase.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace batch {
@@ -122,10 +124,47 @@ struct RowEstimator::Memos {
     // The names of tree types, categories and units: each column a scope of its own.
     enum NameScope : std::uint32_t { TreeNames, CategoryNames, UnitNames };
     TextMemo<std::optional<std::int16_t>> names;
-    // A girth's entry and figures, under its tree type's and category's core and its unit.
+    // A girth's refusal or figures and their texts (the girth shown, then the outer figures,
+    // in the order of Shown), under its tree type's and category's core and its unit.
     struct Girth {
-        calc::GirthEntry entry;
-        calc::OuterCaptions captions;
+        static constexpr std::size_t TextCount = 6;
+        calc::EntryRefusal refusal = calc::EntryRefusal::None;
+        calc::OuterFigures outer{};
+        std::array<std::uint8_t, TextCount> sizes{};
+        std::array<char, 80> texts{};
+
+        // The texts of a girth entry read and its captions, in their order.
+        static std::array<std::string_view, TextCount> Shown(const calc::GirthEntry& entry,
+                                                             const calc::OuterCaptions& c) {
+            return {entry.shown,  c.StemDiameter,   c.StemRadius,
+                    c.TotalBasal, c.BasalMinusCore, c.OuterAge};
+        }
+        // The entry as kept; none where its texts are longer than a place holds.
+        static std::optional<Girth> Of(const calc::GirthEntry& entry,
+                                       const calc::OuterCaptions& captions) {
+            Girth kept;
+            kept.refusal = entry.refusal;
+            kept.outer = entry.outer;
+            std::size_t at = 0;
+            const auto shown = Shown(entry, captions);
+            for (std::size_t i = 0; i < TextCount; ++i) {
+                if (at + shown[i].size() > kept.texts.size())
+                    return std::nullopt;
+                std::memcpy(kept.texts.data() + at, shown[i].data(), shown[i].size());
+                kept.sizes[i] = static_cast<std::uint8_t>(shown[i].size());
+                at += shown[i].size();
+            }
+            return kept;
+        }
+        std::array<std::string_view, TextCount> Texts() const {
+            std::array<std::string_view, TextCount> out;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < TextCount; ++i) {
+                out[i] = std::string_view(texts.data() + at, sizes[i]);
+                at += sizes[i];
+            }
+            return out;
+        }
     };
     TextMemo<Girth> girths;
     // The years of decline a text gives, which depend on nothing else.
@@ -229,45 +268,52 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     const Core& core = CoreOf(*treeType, *categoryNumber);
     if (!core.entry.figures)
         return refuse(core.entry.refusal);
+    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
+    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
+    // otherwise silently read as 300.
+    std::string_view girthText = entry.girth.Text();
+    std::uint32_t girthScope = 0;
+    std::size_t girthPlace = 0;
+    if (unitPlace) {
+        const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
+        if (entry.girth.Kind() == FieldKind::Number) {
+            TypedTextOf(m_number, entry.girth.Number(), unit == calc::Unit::Feet);
+            girthText = m_number;
+        }
+        // The same girth in the same unit of the same core gives the same entry and figures.
+        girthScope =
+            static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
+            static_cast<std::uint32_t>(*unitPlace - 1);
+        girthPlace = m_memos->girths.Prefetch(girthScope, girthText);
+    }
+    // The core's figures stand before a refusal of the unit or the girth.
     out.Text(Added::CoreAge) = core.captions.CoreAge;
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
-
-    const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
     if (!unitPlace)
         return refuse(UnknownUnit);
     const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
 
-    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
-    // otherwise silently read as 300.
-    std::string_view girthText = entry.girth.Text();
-    if (entry.girth.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, entry.girth.Number(), unitOfRow == calc::Unit::Feet);
-        girthText = m_number;
-    }
-    // The same girth in the same unit of the same core gives the same entry and figures.
-    const std::uint32_t girthScope =
-        static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
-        static_cast<std::uint32_t>(*unitPlace - 1);
-    const Memos::Girth* found = m_memos->girths.Find(girthScope, girthText);
+    const Memos::Girth* found = m_memos->girths.Find(girthPlace, girthScope, girthText);
+    calc::GirthEntry read;
+    calc::OuterCaptions captions;
     if (!found) {
-        Memos::Girth read;
-        read.entry = calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
-        if (read.entry.refusal == calc::EntryRefusal::None)
-            read.captions = calc::CaptionsOf(read.entry.outer, m_separator);
-        found = &m_memos->girths.Keep(girthScope, girthText, std::move(read));
+        read = calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+        if (read.refusal == calc::EntryRefusal::None)
+            captions = calc::CaptionsOf(read.outer, m_separator);
+        if (const std::optional<Memos::Girth> kept = Memos::Girth::Of(read, captions))
+            found = &m_memos->girths.Keep(girthScope, girthText, *kept);
     }
-    const calc::GirthEntry& girth = found->entry;
-    if (girth.refusal != calc::EntryRefusal::None)
-        return refuse(calc::FieldText(girth.refusal));
-    out.Text(Added::GirthShown) = girth.shown;
-    const calc::OuterCaptions& outer = found->captions;
-    out.Text(Added::Diameter) = outer.StemDiameter;
-    out.Text(Added::Radius) = outer.StemRadius;
-    out.Text(Added::TotalArea) = outer.TotalBasal;
-    out.Text(Added::BasalMinusCore) = outer.BasalMinusCore;
-    out.Text(Added::OuterAge) = outer.OuterAge;
+    const calc::EntryRefusal girthRefusal = found ? found->refusal : read.refusal;
+    if (girthRefusal != calc::EntryRefusal::None)
+        return refuse(calc::FieldText(girthRefusal));
+    const calc::OuterFigures& outerFigures = found ? found->outer : read.outer;
+    const auto shown = found ? found->Texts() : Memos::Girth::Shown(read, captions);
+    constexpr Added ShownColumns[] = {Added::GirthShown, Added::Diameter,       Added::Radius,
+                                      Added::TotalArea,  Added::BasalMinusCore, Added::OuterAge};
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        out.Text(ShownColumns[i]).assign(shown[i]);
 
     std::string_view declineText = entry.decline.Text();
     if (entry.decline.Kind() == FieldKind::Number) {
@@ -278,7 +324,7 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     if (!years)
         years = &m_memos->declines.Keep(0, declineText, calc::ReadDeclineYears(declineText, ','));
     const calc::DeclineEntry decline =
-        calc::CompleteDeclineEntry(*years, *core.entry.figures, girth.outer, m_currentYear);
+        calc::CompleteDeclineEntry(*years, *core.entry.figures, outerFigures, m_currentYear);
     if (decline.refusal != calc::EntryRefusal::None)
         return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
                       calc::DeclineLimitText(decline.refusal));

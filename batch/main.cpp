@@ -26,9 +26,14 @@ int main(int argc, char** argv) {
             std::cerr << batch::ProgramName << ": " << fault << "\n";
             return 2;
         }
-        batch::LayerSource source(options);
-        batch::LayerSink sink(source, options);
-        return batch::Run(options, source, sink, std::cerr);
+        std::string unopened;
+        const batch::LayerRows* layers = batch::OpenLayerRows(unopened);
+        if (layers == nullptr) {
+            std::cerr << batch::ProgramName << ": " << unopened << "\n";
+            return 2;
+        }
+        const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
+        return batch::Run(options, *run.source, *run.sink, std::cerr);
     }
     const bool fromStdin = options.input.empty() || options.input == "-";
     int inFd = STDIN_FILENO;

@@ -22,7 +22,9 @@ veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
 veltrum_layer(gis     LINKS calc GDAL::GDAL)
-veltrum_layer(batch   LINKS calc data gis LibCsv::csv CLI11::CLI11 Threads::Threads)
-# The modules that "Print results" and "DataBase" open when first pressed.
+veltrum_layer(batch   LINKS calc data LibCsv::csv CLI11::CLI11 Threads::Threads)
+# The modules that "Print results" and "DataBase" open when first pressed, and the one that
+# veltrum-batch opens for a run over GIS layers.
 veltrum_layer(printing  MODULE LINKS ui Qt6::PrintSupport Qt6::Widgets)
 veltrum_layer(recording MODULE LINKS gis ui)
+veltrum_layer(layerrows MODULE LINKS batch gis)

@@ -101,6 +101,9 @@ endfunction()
 # libraries it links keep their symbols inside it.
 set(VELTRUM_MODULE_BUILD_DIR "${PROJECT_BINARY_DIR}/app")
 set(VELTRUM_MODULE_INSTALL_DIR "${CMAKE_INSTALL_LIBEXECDIR}/veltrum")
+# The installed modules' folder as the installed programs find it from their own.
+file(RELATIVE_PATH VELTRUM_MODULE_DIR_FROM_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}"
+     "${CMAKE_INSTALL_PREFIX}/${VELTRUM_MODULE_INSTALL_DIR}")
 function(veltrum_module_properties folder)
   set(name veltrum_${folder})
   target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL")

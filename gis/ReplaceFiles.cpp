@@ -6,12 +6,10 @@
 #include <cstring>
 #include <system_error>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace gis {
@@ -57,24 +55,6 @@ private:
     sigset_t m_before{};
 };
 
-// The entries of the folder open at fd unlinked, read with the system call itself: opendir and
-// readdir may allocate, which a signal handler must not.
-void UnlinkEntries(int fd) {
-    alignas(8) char buffer[4096];
-    for (;;) {
-        const long read = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-        if (read <= 0)
-            return;
-        for (long at = 0; at < read;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-            const char* name = entry->d_name;
-            if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
-                unlinkat(fd, name, 0);
-            at += entry->d_reclen;
-        }
-    }
-}
-
 } // namespace
 
 ReplaceFiles::ReplaceFiles(const fs::path& target, std::vector<std::string> oldNames)
@@ -119,22 +99,6 @@ fs::path ReplaceFiles::StagingPath() const {
 bool ReplaceFiles::Fail(const std::string& what, int error) {
     m_error = what + ": " + std::strerror(error);
     return false;
-}
-
-void ReplaceFiles::RemoveStagingNow(const char* staging) {
-    const int folder = open(staging, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    for (const char* name : {NewFolder, OldFolder}) {
-        const int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (inner >= 0) {
-            UnlinkEntries(inner);
-            close(inner);
-        }
-        unlinkat(folder, name, AT_REMOVEDIR);
-    }
-    close(folder);
-    rmdir(staging);
 }
 
 bool ReplaceFiles::Move(const fs::path& from, const fs::path& to) {

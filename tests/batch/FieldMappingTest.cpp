@@ -6,6 +6,7 @@
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
+#include "tests/batch/SmallSpecies.h"
 #include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
@@ -85,18 +86,6 @@ TEST(OtherTags, ReadsTheValueOfAKey) {
     EXPECT_EQ(batch::TagValue(R"("species"=>"Quercus)", "species"), std::nullopt);
 }
 
-// A small Trees.dat: three tree types, three categories.
-data::SpeciesData Species() {
-    data::SpeciesData s;
-    s.CategoryNames = {"Champion", "Good site", "Woodland"};
-    s.CategoryCount = 3;
-    s.TreeTypeNames = {"Oak", "Beech", "Plane"};
-    s.TreeTypeCount = 3;
-    s.CoreCells = {
-        {"80/2.5", "100/1.8", "0/0"}, {"70/4", "0/0", "120/3"}, {"100/6", "60/6", "0/0"}};
-    return s;
-}
-
 data::SpeciesMap Map() {
     std::istringstream in("Quercus robur = Oak\n"
                           "Fagus * = Beech\n"
@@ -152,7 +141,7 @@ class LayerMapping : public ::testing::TestWithParam<MappingCase> {};
 
 TEST_P(LayerMapping, GivesTheEstimateOfTheTypedEntry) {
     const MappingCase& row = GetParam();
-    const data::SpeciesData species = Species();
+    const data::SpeciesData species = SmallSpecies();
     const data::SpeciesMap map = Map();
     batch::FieldChoice choice;
     choice.tree = batch::TreeFieldsOf(row.tree);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -167,6 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultRow{"TextAfterClosingQuote", "1,Oak,1,Cm,\"300\"x,0,x\n"},
                     FaultRow{"QuoteNeverClosed", "1,Oak,1,Cm,300,0,\"open\n"}),
     [](const testing::TestParamInfo<FaultRow>& row) { return row.param.name; });
+
+// A piece runs on to the first record boundary after its block, which may lie far after it:
+// rows after the header ended by CR alone (no line feed at all), and a quote opened and never
+// closed, which the reader refuses once its row passes the bound of a row's length. The piece
+// is read and written a part at a time; its bytes are those of one thread.
+TEST_F(PiecesAgree, APieceFarLongerThanItsBlock) {
+    std::string crRows = GeneratedTable(60'000);
+    std::replace(crRows.begin() + static_cast<std::ptrdiff_t>(crRows.find('\n')) + 1, crRows.end(),
+                 '\n', '\r');
+    ASSERT_GT(crRows.size(), 2'000'000u);
+    ExpectSameAsOneThread(crRows, 4, 4096);
+
+    std::string neverClosed = GeneratedTable(2000) + "1,Oak,1,Cm,300,0,\"open\n";
+    while (neverClosed.size() < 2'500'000)
+        neverClosed += "2,Oak,1,Cm,300,0,no quote here\n";
+    const Outcome one = RunOn(neverClosed, 1, 4096);
+    EXPECT_NE(one.err.find("A row longer than 1048576 bytes starts at line 2002"),
+              std::string::npos)
+        << one.err;
+    ExpectSameAsOneThread(neverClosed, 4, 4096);
+}
 
 // A table from a pipe is read as a stream: the same bytes, whatever --jobs says.
 TEST_F(PiecesAgree, APipeIsReadAsAStream) {

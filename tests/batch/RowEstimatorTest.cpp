@@ -5,6 +5,7 @@
 // estimator keeping nothing reads afresh for each row.
 
 #include "batch/SurveyTable.h"
+#include "tests/batch/SmallSpecies.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,11 @@ namespace {
 
 using batch::FieldValue;
 
-data::SpeciesData Species() {
-    data::SpeciesData s;
-    s.CategoryNames = {"Champion", "Good site", "Woodland"};
-    s.CategoryCount = 3;
-    s.TreeTypeNames = {"Oak", "Beech", "Plane"};
-    s.TreeTypeCount = 3;
-    s.CoreCells = {
-        {"80/2.5", "100/1.8", "0/0"}, {"70/4", "0/0", "120/3"}, {"100/6", "60/6", "0/0"}};
-    return s;
-}
-
 // More distinct girths than the estimator keeps, so that kept ones are pushed out and read
 // again; texts of every form a cell may hold.
 std::vector<std::string> GirthTexts(std::mt19937& random) {
-    std::vector<std::string> texts = {"", "abc", "-40", "0", "15", "1e40", "-1e40", "3.",
-                                      ".5", "10.6", "10.13", "300,5", " 250 ", "1e3"};
+    std::vector<std::string> texts = {"",   "abc", "-40",  "0",     "15",    "1e40",  "-1e40",
+                                      "3.", ".5",  "10.6", "10.13", "300,5", " 250 ", "1e3"};
     std::uniform_int_distribution<int> whole(1, 4000);
     std::uniform_int_distribution<int> tenth(0, 9);
     std::uniform_int_distribution<int> inches(0, 13);
@@ -57,15 +47,15 @@ std::vector<std::string> GirthTexts(std::mt19937& random) {
 }
 
 TEST(RowEstimator, KeptReadingsGiveTheTextsReadAfresh) {
-    const data::SpeciesData species = Species();
+    const data::SpeciesData species = SmallSpecies();
     std::mt19937 random(20261220);
     const std::vector<std::string> girths = GirthTexts(random);
     const std::vector<std::string> trees = {"Oak", "oak", " OAK ", "Beech", "Plane", "Ash", ""};
     const std::vector<std::string> categories = {"Champion", "good site", " 3", "2",
                                                  "Woodland", "9",         "x"};
     const std::vector<std::string> units = {"Cm", "cm", "Feet", "In", "MM", "Meters", "Yards"};
-    const std::vector<std::string> declines = {"0",  "5",   "12,5", "-3", "600",
-                                               "",   "2.5", "40000", "x", "399"};
+    const std::vector<std::string> declines = {"0", "5",   "12,5",  "-3", "600",
+                                               "",  "2.5", "40000", "x",  "399"};
     auto pick = [&random](const std::vector<std::string>& texts) -> const std::string& {
         return texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)];
     };
@@ -82,12 +72,10 @@ TEST(RowEstimator, KeptReadingsGiveTheTextsReadAfresh) {
             const FieldValue girthValue = row % 10 == 0
                                               ? FieldValue::OfNumber(std::atof(girth.c_str()))
                                               : FieldValue::OfText(girth);
-            const batch::RowEntry entry{FieldValue::OfText(pick(trees)),
-                                        FieldValue::OfText(pick(categories)),
-                                        FieldValue::OfText(pick(units)),
-                                        girthValue,
-                                        FieldValue::OfText(pick(declines)),
-                                        {}};
+            const batch::RowEntry entry{
+                FieldValue::OfText(pick(trees)),    FieldValue::OfText(pick(categories)),
+                FieldValue::OfText(pick(units)),    girthValue,
+                FieldValue::OfText(pick(declines)), {}};
             const bool keptOk = keeping.Estimate(entry, kept);
             ASSERT_EQ(keptOk, afresh.Estimate(entry, read)) << row;
             ASSERT_EQ(kept.texts, read.texts) << "row " << row << ", girth " << girth;

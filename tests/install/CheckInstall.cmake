@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into PREFIX and checks what a desktop needs of it: the program, the
 # launcher starting it in the data folder, the metainfo, the icons and the sample data, with
-# the launcher and the metainfo passing their validators; and what a Debian package needs: the
-# manual page, the copyright file and the changelog.
+# the launcher and the metainfo passing their validators; the survey program, which runs a
+# layer through its installed module; and what a Debian package needs: the manual page, the
+# copyright file and the changelog.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -41,6 +42,7 @@ set(expected
   "${PREFIX}/${BINDIR}/veltrum-batch"
   "${PREFIX}/${MODULEDIR}/veltrum-printing.so"
   "${PREFIX}/${MODULEDIR}/veltrum-recording.so"
+  "${PREFIX}/${MODULEDIR}/veltrum-layerrows.so"
   "${data}/man/man1/veltrum-batch.1.gz"
   "${data}/veltrum/survey.csv"
   "${data}/veltrum/trees-osm.geojson"
@@ -66,8 +68,8 @@ if(EXISTS "${PREFIX}/${BINDIR}/veltrum" AND NOT IS_DIRECTORY "${PREFIX}/${BINDIR
     fail("the installed program needs libraries that are not found: ${unresolved}")
   endif()
 endif()
-# The modules that the program opens on first use, where the program looks for them.
-foreach(module veltrum-printing veltrum-recording)
+# The modules that the programs open on first use, where the programs look for them.
+foreach(module veltrum-printing veltrum-recording veltrum-layerrows)
   set(file "${PREFIX}/${MODULEDIR}/${module}.so")
   if(EXISTS "${file}")
     file(GET_RUNTIME_DEPENDENCIES MODULES "${file}" UNRESOLVED_DEPENDENCIES_VAR unresolved)
@@ -76,6 +78,26 @@ foreach(module veltrum-printing veltrum-recording)
     endif()
   endif()
 endforeach()
+
+# The installed survey program finds its layer module from its own folder: a run over the sample
+# layer writes the layer.
+set(batch "${PREFIX}/${BINDIR}/veltrum-batch")
+if(EXISTS "${batch}")
+  set(layer_out "${PREFIX}/ages.geojson")
+  execute_process(COMMAND "${batch}" --data "${datafolder}" --year 2026 --preset osm --category 3
+                          "${datafolder}/trees-osm.geojson" -o "${layer_out}"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  # The sample layer holds trees that are refused: status 1.
+  if(NOT result EQUAL 1 OR NOT EXISTS "${layer_out}")
+    fail("the installed veltrum-batch did not write the sample layer (status ${result}):\n${output}")
+  else()
+    file(READ "${layer_out}" written)
+    if(NOT written MATCHES "\"planted\": [0-9]+")
+      fail("the installed veltrum-batch wrote the sample layer without its estimates")
+    endif()
+    file(REMOVE "${layer_out}")
+  endif()
+endif()
 
 # The sample data as shipped, byte for byte.
 foreach(name Trees.dat Veltrum.TXT oak.png beech.png plane.png Species.map trees-osm.geojson)

@@ -95,10 +95,9 @@ public:
 
 private:
     void AppendField(const FieldValue& value);
-    // The added texts, each after the delimiter, where none needs quotes and all are short;
-    // false, with nothing written, otherwise.
+    // The added texts, each after the delimiter, where none needs quotes; false, with nothing
+    // written, otherwise.
     bool AppendPlainTexts(const AddedTexts& texts);
-    static constexpr std::size_t AddedTextsBytes = 512;
     void Written() {
         if (m_file)
             m_file->Written();

@@ -55,7 +55,7 @@ struct Options {
     // comes from a pipe, the table is read as a stream; otherwise it is split into pieces of
     // about splitBytes, estimated apart and written in order, the same bytes as from one.
     unsigned jobs = 0;
-    std::size_t splitBytes = 128 * 1024;
+    std::size_t splitBytes = 32 * 1024;
     // Progress on standard error: the line on a terminal, lines for programs, or none.
     // Automatic: the line where standard error is a terminal and the run takes over a second.
     enum class Progress { Automatic, Line, Machine, None };

@@ -108,9 +108,9 @@ private:
 // than end the program with SIGXFSZ.
 void HandleEndingSignals();
 
-// A layer's output is made in a staging folder (gis::ReplaceFiles): the same handling removes
-// it, with all it holds, when an ending signal comes before the output is moved in. An empty
-// name forgets the folder, once it is moved in or removed.
+// A layer's output is made in a staging folder (by the layer module, batch/LayerRows.h): the
+// same handling removes it, with all it holds, when an ending signal comes before the output is
+// moved in. An empty name forgets the folder, once it is moved in or removed.
 void RemoveStagingOnEndingSignals(const std::string& staging);
 
 } // namespace batch

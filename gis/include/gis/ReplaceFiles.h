@@ -36,10 +36,6 @@ public:
     // between two of them.
     bool Commit();
 
-    // Removes a staging folder and the files in it with async-signal-safe calls only, for a
-    // signal handler that ends the program during a run.
-    static void RemoveStagingNow(const char* staging);
-
 protected:
     // One rename of the commit; errno set on failure.
     virtual bool Move(const std::filesystem::path& from, const std::filesystem::path& to);
