@@ -181,8 +181,9 @@ public:
     DirectWriter(const DirectWriter&) = delete;
     DirectWriter& operator=(const DirectWriter&) = delete;
 
-    // Hands on the next piece of the ring, once the one after it is written and may fill: 0,
-    // or the errno of a write that failed, after which nothing more is written.
+    // Hands on the next piece of the ring to be written, once the piece after it, which fills
+    // next, is written: 0, or the errno of a write that failed, after which nothing more is
+    // written.
     int HandOn() {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_handed < DirectPieces - 1 || m_error != 0; });
