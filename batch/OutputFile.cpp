@@ -165,10 +165,11 @@ int WriteBytes(int fd, const char* at, std::size_t size, bool& direct) {
 } // namespace
 
 // The direct writes of a file, on a thread of their own, so that the table goes on being made
-// while a piece goes to the disk.
+// while its pieces go to the disk: whole pieces of a ring of them, in the order handed on.
 class OutputFile::DirectWriter {
 public:
-    DirectWriter(int fd, bool& direct) : m_fd(fd), m_direct(direct), m_thread([this] { Run(); }) {}
+    DirectWriter(int fd, bool& direct, const char* ring)
+        : m_fd(fd), m_direct(direct), m_ring(ring), m_thread([this] { Run(); }) {}
     ~DirectWriter() {
         {
             const std::lock_guard lock(m_mutex);
@@ -180,50 +181,48 @@ public:
     DirectWriter(const DirectWriter&) = delete;
     DirectWriter& operator=(const DirectWriter&) = delete;
 
-    // Waits for the piece before to be written, then hands this one on: 0, or the errno of a
-    // write that failed, after which nothing more is written.
-    int HandOn(const char* piece, std::size_t size) {
+    // Hands on the next piece of the ring to be written, once the piece after it, which fills
+    // next, is written: 0, or the errno of a write that failed, after which nothing more is
+    // written.
+    int HandOn() {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_piece == nullptr; });
+        m_changed.wait(lock, [&] { return m_handed < DirectPieces - 1 || m_error != 0; });
         if (m_error != 0)
             return m_error;
-        m_piece = piece;
-        m_size = size;
+        ++m_handed;
         m_changed.notify_all();
         return 0;
     }
 
-    // Waits for the piece handed on to be written: 0, or the errno of a write that failed.
+    // Waits for the pieces handed on to be written: 0, or the errno of a write that failed.
     int Wait() {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_piece == nullptr; });
+        m_changed.wait(lock, [&] { return m_handed == 0 || m_error != 0; });
         return m_error;
     }
 
 private:
     void Run() {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_changed.wait(lock, [&] { return m_stop || m_piece != nullptr; });
-            if (m_piece == nullptr)
+        for (std::size_t next = 0;; next = (next + 1) % DirectPieces) {
+            m_changed.wait(lock, [&] { return m_stop || m_handed > 0; });
+            if (m_handed == 0 || m_error != 0)
                 return;
-            const char* piece = m_piece;
-            const std::size_t size = m_size;
             lock.unlock();
-            const int why = WriteBytes(m_fd, piece, size, m_direct);
+            const int why = WriteBytes(m_fd, m_ring + next * DirectBytes, DirectBytes, m_direct);
             lock.lock();
             m_error = why;
-            m_piece = nullptr;
+            --m_handed;
             m_changed.notify_all();
         }
     }
 
     const int m_fd;
     bool& m_direct;
+    const char* const m_ring;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const char* m_piece = nullptr; // being written
-    std::size_t m_size = 0;
+    std::size_t m_handed = 0; // the pieces handed on and not yet written
     int m_error = 0;
     bool m_stop = false;
     std::thread m_thread; // last: it starts once the rest is set
@@ -349,7 +348,7 @@ void OutputFile::StartDirect() {
     if (flags < 0)
         return;
     // std::aligned_alloc wants a size that is a multiple of the alignment: DirectBytes is.
-    m_aligned.reset(static_cast<char*>(std::aligned_alloc(AlignBytes, 2 * DirectBytes)));
+    m_aligned.reset(static_cast<char*>(std::aligned_alloc(AlignBytes, DirectPieces * DirectBytes)));
     if (!m_aligned)
         return;
     if (fcntl(m_fd, F_SETFL, flags | O_DIRECT) != 0) {
@@ -382,20 +381,26 @@ bool OutputFile::FailWrite(int why) {
                 why);
 }
 
-// The piece filled goes to the writer, and the other piece fills.
+// The piece filled goes to the writer, and the next piece of the ring fills.
 bool OutputFile::HandOn() {
     if (!m_writer) {
         try {
-            m_writer = std::make_unique<DirectWriter>(m_fd, m_direct);
+            m_writer = std::make_unique<DirectWriter>(m_fd, m_direct, m_aligned.get());
         } catch (const std::system_error&) {
             // No thread to be had: the piece is written here, and the table waits for it.
         }
     }
-    const int why = m_writer ? m_writer->HandOn(m_filling, m_filled)
-                             : WriteBytes(m_fd, m_filling, m_filled, m_direct);
-    if (why != 0)
+    if (!m_writer) {
+        if (const int why = WriteBytes(m_fd, m_filling, m_filled, m_direct))
+            return FailWrite(why);
+        m_filled = 0;
+        return true;
+    }
+    if (const int why = m_writer->HandOn())
         return FailWrite(why);
-    m_filling = m_filling == m_aligned.get() ? m_aligned.get() + DirectBytes : m_aligned.get();
+    m_filling += DirectBytes;
+    if (m_filling == m_aligned.get() + DirectPieces * DirectBytes)
+        m_filling = m_aligned.get();
     m_filled = 0;
     return true;
 }

@@ -63,12 +63,14 @@ public:
 
 private:
     // Buffer() is handed on in pieces of FlushBytes, small enough to be copied on from the
-    // processor's cache; a file written directly gathers them into pieces of DirectBytes (the
-    // size at which the disk here takes direct writes fastest) in two buffers aligned to
-    // AlignBytes (which suits devices of 512- and 4096-byte blocks): one is written, on a
-    // thread of its own, while the other fills.
+    // processor's cache. A file written directly gathers them into a ring of DirectPieces
+    // pieces of DirectBytes, aligned to AlignBytes (which suits devices of 512- and 4096-byte
+    // blocks): the pieces filled are written in turn on a thread of their own while the next
+    // fills. Of the rings measured here (1 to 4 MiB pieces, 2 to 8 of them), three of 2 MiB
+    // wrote a large table about as fast as any, and faster than two, for 6 MiB of memory.
     static constexpr std::size_t FlushBytes = 256 * 1024;
     static constexpr std::size_t DirectBytes = 2 * 1024 * 1024;
+    static constexpr std::size_t DirectPieces = 3;
     static constexpr std::size_t AlignBytes = 4096;
     struct FreeAligned {
         void operator()(char* bytes) const { std::free(bytes); }
@@ -92,7 +94,7 @@ private:
     // While a piece is being written, its writer's alone.
     bool m_direct = false;
     std::string m_buffer;
-    std::unique_ptr<char, FreeAligned> m_aligned; // two pieces, once a file is written directly
+    std::unique_ptr<char, FreeAligned> m_aligned; // the ring, once a file is written directly
     char* m_filling = nullptr;                    // the piece of m_aligned filling
     std::size_t m_filled = 0;                     // its bytes
     std::unique_ptr<DirectWriter> m_writer;       // from the first whole piece on
