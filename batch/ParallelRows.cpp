@@ -4,9 +4,12 @@
 #include "batch/CsvReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -141,8 +144,13 @@ public:
           m_blockBytes(static_cast<long long>(std::max<std::size_t>(options.splitBytes, 1))),
           m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
           m_window(4 * static_cast<long long>(options.Jobs())),
-          m_quotes(static_cast<std::size_t>(m_blocks), -1),
-          m_pieces(static_cast<std::size_t>(std::min(m_window, m_blocks))) {}
+          m_blockOdd(new std::atomic<std::int8_t>[static_cast<std::size_t>(m_blocks)]),
+          m_oddBefore(new std::atomic<std::int8_t>[static_cast<std::size_t>(m_blocks) + 1]),
+          m_pieces(static_cast<std::size_t>(std::min(m_window, m_blocks))) {
+        for (long long i = 0; i < m_blocks; ++i)
+            m_blockOdd[static_cast<std::size_t>(i)].store(-1, std::memory_order_relaxed);
+        m_oddBefore[0].store(0, std::memory_order_relaxed);
+    }
 
     long long Blocks() const { return m_blocks; }
 
@@ -183,16 +191,10 @@ public:
             const bool whole =
                 readOk && static_cast<long long>(block.size()) == blockEnd - blockStart;
             const long long quotes = whole ? static_cast<long long>(QuotesIn(block)) : 0;
-            bool oddBefore = false;
-            {
-                std::unique_lock lock(m_mutex);
-                m_quotes[static_cast<std::size_t>(i)] = quotes;
-                m_counted.notify_all();
-                m_counted.wait(lock, [&] { return m_stop || CountedBefore(i); });
-                if (m_stop)
-                    return;
-                oddBefore = m_prefixOdd[static_cast<std::size_t>(i)];
-            }
+            std::atomic<std::int8_t>& counted = m_blockOdd[static_cast<std::size_t>(i)];
+            counted.store(quotes % 2 != 0 ? 1 : 0, std::memory_order_release);
+            counted.notify_all();
+            const bool oddBefore = OddBefore(i);
             if (!whole) {
                 // An error, or a file that became shorter while it was read.
                 piece.readFailed = true;
@@ -343,27 +345,34 @@ public:
         std::unique_lock lock(m_mutex);
         m_stop = true;
         m_windowOpen.notify_all();
-        m_counted.notify_all();
         m_partTaken.notify_all();
     }
 
     void SetFirstLine(long long line) { m_firstLine = line; }
 
 private:
-    // Under the lock: whether the quotes of every block before i are counted; if so, the
-    // parity before each is known.
-    bool CountedBefore(long long i) {
-        while (static_cast<long long>(m_prefixOdd.size()) <= i) {
-            const std::size_t j = m_prefixOdd.size();
-            if (j == 0) {
-                m_prefixOdd.push_back(false);
-                continue;
+    // Whether the quotes before block i are odd, once every block before it is counted: each
+    // block's count comes soon after it is taken, and blocks are taken in order. The parity
+    // before each block is worked out once, by whichever thread comes first, without a lock.
+    bool OddBefore(long long i) {
+        long long known = m_known.load(std::memory_order_acquire);
+        while (known < i) {
+            const std::atomic<std::int8_t>& counted = m_blockOdd[static_cast<std::size_t>(known)];
+            std::int8_t odd = counted.load(std::memory_order_acquire);
+            while (odd < 0) {
+                counted.wait(odd, std::memory_order_acquire);
+                odd = counted.load(std::memory_order_acquire);
             }
-            if (m_quotes[j - 1] < 0)
-                return false;
-            m_prefixOdd.push_back(m_prefixOdd[j - 1] != (m_quotes[j - 1] % 2 != 0));
+            const bool before =
+                m_oddBefore[static_cast<std::size_t>(known)].load(std::memory_order_acquire) != 0;
+            m_oddBefore[static_cast<std::size_t>(known) + 1].store(before != (odd != 0) ? 1 : 0,
+                                                                   std::memory_order_release);
+            long long expected = known;
+            known = m_known.compare_exchange_strong(expected, known + 1, std::memory_order_acq_rel)
+                        ? known + 1
+                        : expected;
         }
-        return true;
+        return m_oddBefore[static_cast<std::size_t>(i)].load(std::memory_order_acquire) != 0;
     }
 
     // The byte before at, or -1 where it cannot be read.
@@ -428,14 +437,16 @@ private:
     std::mutex m_mutex;
     // Each wait on a condition of its own, so that a change wakes only those it concerns.
     std::condition_variable m_windowOpen; // a piece written: room for one more in flight
-    std::condition_variable m_counted;    // a block's quotes counted
     std::condition_variable m_forWriter;  // a piece done, or a part of it handed on
     std::condition_variable m_partTaken;  // the writer took a part
     bool m_stop = false;
     long long m_next = 0;
     long long m_written = 0;
-    std::vector<long long> m_quotes;  // of each block, -1 until counted
-    std::vector<bool> m_prefixOdd;    // whether the quotes before each block are odd
+    // Whether each block's quotes are odd: -1 until counted, then 0 or 1.
+    std::unique_ptr<std::atomic<std::int8_t>[]> m_blockOdd;
+    // Whether the quotes before each block are odd, known up to block m_known.
+    std::unique_ptr<std::atomic<std::int8_t>[]> m_oddBefore;
+    std::atomic<long long> m_known{0};
     std::vector<Piece> m_pieces;      // the pieces in flight, piece i at i modulo their number
     std::vector<std::string> m_spare; // output buffers to use again
 };
