@@ -228,8 +228,6 @@ private:
     std::thread m_thread; // last: it starts once the rest is set
 };
 
-namespace {} // namespace
-
 void HandleEndingSignals() {
     for (const int s : EndingSignals) {
         struct sigaction before {};

@@ -70,6 +70,20 @@ private:
     std::string m_fault;
 };
 
+// The first record boundary in bytes, read with odd telling whether the quotes before them
+// are odd: the offset after the first line feed outside quotes. Where there is none, odd is
+// left telling the same of the quotes up to the end of bytes.
+std::optional<std::size_t> BoundaryIn(std::string_view bytes, bool& odd) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '"')
+            odd = !odd;
+        else if (c == '\n' && !odd)
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
 // The first record boundary after from, before limit: the offset after the first line feed in
 // [from, limit) with an even number of quotes before it, counted from a point where the count
 // was even and with oddBefore telling the parity from there up to from. Empty if there is none.
@@ -84,13 +98,8 @@ std::optional<long long> BoundaryAfter(int fd, long long from, bool oddBefore, l
         }
         if (buffer.empty())
             break;
-        for (std::size_t i = 0; i < buffer.size(); ++i) {
-            const char c = buffer[i];
-            if (c == '"')
-                odd = !odd;
-            else if (c == '\n' && !odd)
-                return at + static_cast<long long>(i) + 1;
-        }
+        if (const std::optional<std::size_t> in = BoundaryIn(buffer, odd))
+            return at + static_cast<long long>(*in);
         at += static_cast<long long>(buffer.size());
     }
     return std::nullopt;
@@ -98,19 +107,6 @@ std::optional<long long> BoundaryAfter(int fd, long long from, bool oddBefore, l
 
 std::size_t QuotesIn(std::string_view bytes) {
     return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '"'));
-}
-
-// The first record boundary in bytes, read with odd telling whether the quotes before them
-// are odd: the offset after the first line feed outside quotes.
-std::optional<std::size_t> BoundaryIn(std::string_view bytes, bool odd) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c == '"')
-            odd = !odd;
-        else if (c == '\n' && !odd)
-            return i + 1;
-    }
-    return std::nullopt;
 }
 
 // A piece's bytes are read and its output handed on in parts of about these sizes, so that a
@@ -214,7 +210,7 @@ public:
                     failed = before < 0;
                     if (before == '\n' && !oddBefore)
                         start = blockStart;
-                    else if (const auto in = BoundaryIn(block, oddBefore))
+                    else if (bool odd = oddBefore; const auto in = BoundaryIn(block, odd))
                         start = blockStart + static_cast<long long>(*in);
                 }
                 const bool lastBlock = i + 1 == m_blocks;

@@ -186,13 +186,18 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, ch
     m_cores.resize(m_treeKeys.size() * m_categoryKeys.size());
 }
 
+std::optional<std::int16_t> RowEstimator::NamePlace(std::uint32_t scope, std::string_view name,
+                                                    const std::vector<std::string>& keys) {
+    if (const auto* place = m_memos->names.Find(scope, name))
+        return *place;
+    FoldInto(m_key, name);
+    return m_memos->names.Keep(scope, name, PlaceOf(keys, m_key));
+}
+
 std::optional<std::int16_t> RowEstimator::TreeTypeOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
-    if (const auto* place = m_memos->names.Find(Memos::TreeNames, name.Text()))
-        return *place;
-    FoldInto(m_key, name.Text());
-    return m_memos->names.Keep(Memos::TreeNames, name.Text(), PlaceOf(m_treeKeys, m_key));
+    return NamePlace(Memos::TreeNames, name.Text(), m_treeKeys);
 }
 
 std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
@@ -224,10 +229,7 @@ std::optional<std::int16_t> RowEstimator::CategoryNamed(std::string_view name) {
 std::optional<std::int16_t> RowEstimator::UnitOf(const FieldValue& name) {
     if (name.Kind() == FieldKind::Number)
         return std::nullopt;
-    if (const auto* place = m_memos->names.Find(Memos::UnitNames, name.Text()))
-        return *place;
-    FoldInto(m_key, name.Text());
-    return m_memos->names.Keep(Memos::UnitNames, name.Text(), PlaceOf(m_unitKeys, m_key));
+    return NamePlace(Memos::UnitNames, name.Text(), m_unitKeys);
 }
 
 std::size_t RowEstimator::CoreIndex(std::int16_t tree, std::int16_t category) const {

@@ -95,6 +95,9 @@ private:
         calc::CoreEntry entry;
         calc::CoreCaptions captions;
     };
+    // The place of a name among the folded keys of a list, found again for later rows.
+    std::optional<std::int16_t> NamePlace(std::uint32_t scope, std::string_view name,
+                                          const std::vector<std::string>& keys);
     std::optional<std::int16_t> TreeTypeOf(const FieldValue& name);
     std::optional<std::int16_t> CategoryOf(const FieldValue& name);
     std::optional<std::int16_t> CategoryNamed(std::string_view name);
