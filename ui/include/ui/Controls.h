@@ -2,6 +2,15 @@
 #pragma once
 // The controls of the window model: records of the properties the handlers touch. A window is a
 // struct whose members are its controls, so a handler names a control as a typed member.
+//
+// How the members are named: a member in PascalCase (Enabled, Visible, BackColor, ForeColor,
+// Caption, Text, ListIndex, Picture) is one of the control's own properties, under the name the
+// window's forms give it; the handlers set it as the user goes, and the binding mirrors it on
+// every sync. A member in camelCase is the model's own: what the window is built with and keeps
+// (name, kind, owner, place, tabIndex, helpContextId, the accessible texts, cancel, topLevel),
+// and the two compound values that the handlers change part by part (font, items), which the
+// binding compares whole. A new property that the handlers set is PascalCase; anything else
+// camelCase.
 
 #include "ui/Colour.h"
 
