@@ -111,7 +111,9 @@ def run_program(program, data_dir, header, rows, year, work):
     command = [program, "--data", data_dir, "--year", str(year), "--jobs", "1", "--quiet",
                "-o", output, table]
     done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
+    # Status 1 says that a row was refused; the row is written with the refusal in its status,
+    # and the page shows it.
+    if done.returncode not in (0, 1) or not os.path.exists(output):
         raise RuntimeError("%s ended with status %d: %s"
                            % (" ".join(command), done.returncode, done.stderr.strip()))
     with open(output, newline="", encoding="utf-8") as handle:
@@ -123,6 +125,9 @@ def run_program(program, data_dir, header, rows, year, work):
     if [row["id"] for row in estimated] != [row["id"] for row in rows]:
         raise RuntimeError("%s did not write one row for each tree measured in %d"
                            % (program, year))
+    if done.returncode == 1 and all(row["status"] == "ok" for row in estimated):
+        raise RuntimeError("%s ended with status 1 but refused no tree: %s"
+                           % (program, done.stderr.strip()))
     return estimated, all(name in reader.fieldnames for name in RANGE_COLUMNS)
 
 

@@ -138,6 +138,32 @@ class PageTest(ScratchTest):
                          "and commit the page it writes")
 
 
+class RefusedTreeTest(ScratchTest):
+    """A tree the program refuses keeps its row, with the refusal, and stays out of the sums."""
+
+    def test_refused_tree_shows_the_refusal_and_is_left_out_of_the_summary(self):
+        rows = read_rows(ARGS.trees)
+        rows[0]["category"] = "Churchyard"  # no figures for oak in a churchyard
+        trees = self.scratch_path("trees.csv")
+        with open(trees, "w", newline="", encoding="utf-8") as handle:
+            writer = csv.DictWriter(handle, fieldnames=list(rows[0]), lineterminator="\n")
+            writer.writeheader()
+            writer.writerows(rows)
+        output = self.scratch_path("page.md")
+        done = run_script(trees, output)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with open(output, encoding="utf-8") as handle:
+            page = handle.read()
+        first = table(section(page, "The trees"))[0]
+        self.assertEqual(first[0], "1")
+        self.assertEqual(first[7:], ["No data available for this Tree and Category type",
+                                     "\u2014", "\u2014"])
+        counts = {row[0]: int(row[1]) for row in table(section(page, "Errors by tree type"))}
+        oaks = len([row for row in rows if row["tree"] == "Oak"])
+        self.assertEqual(counts["Oak"], oaks - 1)
+        self.assertEqual(counts["All"], len(rows) - 1)
+
+
 class FaultTest(ScratchTest):
     """A data file the page cannot be written from is refused, and no page is written."""
 
