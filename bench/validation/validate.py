@@ -35,8 +35,9 @@ COLUMNS = [
                  "(read by veltrum-batch); why, in category_reason."),
     ("unit", "The unit of girth, as veltrum-batch reads it: Feet, In, Cm, MM or Meters."),
     ("girth", "The girth as it is typed into the window, in unit (in Feet, 12.6 is 12 feet "
-              "6 inches). Where the source gives a diameter, pi times the diameter, to 0.01 cm; "
-              "girth_published then says so."),
+              "6 inches). Where the source gives feet and inches with tenths of an inch, the "
+              "girth in inches; where it gives a diameter, pi times the diameter, to 0.01 cm; "
+              "girth_published shows what the source gives."),
     ("decline", "Years of decline entered: 0 throughout, as no source gives a figure for them."),
     ("species_published", "The species as the source names it."),
     ("girth_published", "The girth or diameter exactly as the source gives it, with its unit."),
