@@ -252,6 +252,10 @@ def write_page(results, with_range, trees_path):
         "reason is given for each tree below), with no years of decline. It is run with "
         "`--year` set to the year of the measurement, so that its planting year is the "
         "estimated start of the tree.",
+        "- **Site category**: where the source puts the tree in a garden, a park, school "
+        "grounds or an estate and says no more, *Average site, garden, parkland*; in a grove or "
+        "a plantation, *Inside woodland*; *Good site, open grown, sheltered* only where the "
+        "source speaks of better ground.",
         "- **Known age**: the year of the measurement less the year the tree was planted, "
         "sown, or (by its rings) germinated, in whole years.",
         "- **Error**: the estimate less the known age, in years and in percent of the known "
