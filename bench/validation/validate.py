@@ -14,7 +14,6 @@ this script writes.
 
 import argparse
 import csv
-import io
 import os
 import statistics
 import subprocess
@@ -73,13 +72,12 @@ class DataError(Exception):
 
 def read_trees(path):
     with open(path, newline="", encoding="utf-8") as handle:
-        text = handle.read()
-    reader = csv.DictReader(io.StringIO(text))
+        reader = csv.DictReader(handle)
+        rows = list(reader)
     expected = [name for name, _ in COLUMNS]
     if reader.fieldnames != expected:
         raise DataError("%s: the columns must be, in this order: %s; the file has: %s"
                         % (path, ", ".join(expected), ", ".join(reader.fieldnames or [])))
-    rows = list(reader)
     if not rows:
         raise DataError("%s: no trees" % path)
     for number, row in enumerate(rows, start=1):
@@ -98,7 +96,7 @@ def read_trees(path):
                             % (where, known, measured - start))
         if row["start_year_exact"] not in ("yes", "no"):
             raise DataError("%s: start_year_exact must be yes or no" % where)
-    return text, rows
+    return rows
 
 
 def run_program(program, data_dir, header, rows, year, work):
@@ -366,7 +364,7 @@ def main(argv=None):
                         help="the page to write (default: docs/validation.md)")
     args = parser.parse_args(argv)
     try:
-        _, rows = read_trees(args.trees)
+        rows = read_trees(args.trees)
         with tempfile.TemporaryDirectory(prefix="veltrum-validation-") as work:
             results, with_range = estimate_all(os.path.abspath(args.program), args.data, rows,
                                                work)
