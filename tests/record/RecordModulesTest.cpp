@@ -22,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -81,8 +87,25 @@ QString PageText(const QString& pdf) {
         .simplified();
 }
 
-using PaintEntry = void (*)(QPagedPaintDevice&, const ui::Record&, const QImage&, const QDate&,
-                            QString&);
+using PrintOnEntry = void (*)(QPrinter&, const ui::Record&, const QImage&, const QDate&, QString&);
+
+// The record printed through the module as "Print results" prints it once the print dialog is
+// closed, into a PDF file as the dialog's "Print to File" sets the printer up: empty when done,
+// else the reason.
+QString PrintToPdf(const QString& pdf, QPageSize::PageSizeId size, const ui::Record& record,
+                   const QImage& picture) {
+    desktop::Module module(QStringLiteral("veltrum-printing.so"), BuiltModules);
+    const auto print = reinterpret_cast<PrintOnEntry>(module.Entry("VeltrumPrintOn"));
+    if (!print)
+        return QStringLiteral("no entry: ") + module.Error();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(size));
+    QString reason;
+    print(printer, record, picture, QDate(2026, 12, 20), reason);
+    return reason;
+}
 
 struct PageRow {
     const char* name;
@@ -95,18 +118,8 @@ protected:
     // The record printed through QPrinter into a PDF file, as the print dialog's "Print to
     // File" does.
     QString Print(const ui::Record& record, const QImage& picture) {
-        desktop::Module module(QStringLiteral("veltrum-printing.so"), BuiltModules);
-        const auto paint = reinterpret_cast<PaintEntry>(module.Entry("VeltrumPaintRecord"));
-        EXPECT_NE(paint, nullptr) << module.Error().toStdString();
         const QString pdf = QString::fromStdString((folder / "record.pdf").string());
-        if (!paint)
-            return pdf;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(GetParam().size));
-        QString reason;
-        paint(printer, record, picture, QDate(2026, 12, 20), reason);
+        const QString reason = PrintToPdf(pdf, GetParam().size, record, picture);
         EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
         return pdf;
     }
@@ -188,6 +201,103 @@ INSTANTIATE_TEST_SUITE_P(Pages, PrintedRecord,
                          testing::Values(PageRow{"A4", QPageSize::A4, "(A4)"},
                                          PageRow{"Letter", QPageSize::Letter, "(letter)"}),
                          RowName);
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A limit on the size of the files this process writes stands for a full disk: a write past it
+// fails with "File too large" (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+};
+
+struct FullDiskRow {
+    const char* name;
+    bool oldFile;        // a PDF of that name was printed before
+    const char* keeping; // what the message says of the file
+};
+
+class PdfOnAFullDisk : public testing::TestWithParam<FullDiskRow> {};
+
+// The dialog has asked whether to replace the file, and the user said yes: a print that cannot
+// be written whole leaves the old file as it was, and no other file beside it.
+TEST_P(PdfOnAFullDisk, SaysWhyAndLeavesTheOldFileAsItWas) {
+    testsupport::TempFolder folder{"veltrum-print-full"};
+    const std::filesystem::path target = folder / "record.pdf";
+    const QString pdf = QString::fromStdString(target.string());
+    std::string old;
+    if (GetParam().oldFile) {
+        ASSERT_EQ(PrintToPdf(pdf, QPageSize::A4, Oak(), QImage()), QString());
+        old = FileBytes(target);
+        ASSERT_GT(old.size(), 4096U);
+    }
+    ui::Record record = Oak();
+    record.location = "Hatfield Forest";
+    QString reason;
+    {
+        const FileSizeLimit limit(4096);
+        reason = PrintToPdf(pdf, QPageSize::A4, record, QImage());
+    }
+    EXPECT_TRUE(reason.contains(QStringLiteral("File too large while writing ") + pdf))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith(QString::fromLatin1(GetParam().keeping))) << reason.toStdString();
+    EXPECT_EQ(std::filesystem::exists(target), GetParam().oldFile);
+    if (GetParam().oldFile) {
+        EXPECT_EQ(FileBytes(target), old);
+        EXPECT_TRUE(PageText(pdf).contains(QStringLiteral("Windsor Great Park")));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              GetParam().oldFile ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfOnAFullDisk,
+                         testing::Values(FullDiskRow{"ReplacingAnOldFile", true,
+                                                     "the file is as it was"},
+                                         FullDiskRow{"ANewFile", false, "no file was written"}),
+                         RowName);
+
+// A PDF that replaces another keeps the place the old one had: its permissions, and the file a
+// link led to.
+TEST(PdfFile, ReplacesTheOldFileWholeKeepingItsPermissionsAndLinks) {
+    testsupport::TempFolder folder{"veltrum-print-replace"};
+    const std::filesystem::path real = folder / "records" / "oak.pdf";
+    std::filesystem::create_directory(real.parent_path());
+    { std::ofstream(real) << "an old record"; }
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    const std::filesystem::path link = folder / "latest.pdf";
+    std::filesystem::create_symlink(real, link);
+
+    ASSERT_EQ(PrintToPdf(QString::fromStdString(link.string()), QPageSize::A4, Oak(), QImage()),
+              QString());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(PageText(QString::fromStdString(real.string()))
+                    .contains(QStringLiteral("Windsor Great Park")));
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+}
 
 TEST(PrintingModule, AMissingModuleIsAFailureNamingIt) {
     desktop::ModulePrinter printer({QStringLiteral("/nonexistent")});
