@@ -181,20 +181,76 @@ TEST_P(PrintedRecord, HoldsEveryFigureTheNotesAndTheSourceOnOnePage) {
     EXPECT_EQ(images.trimmed().split(QLatin1Char('\n')).size(), 3) << images.toStdString();
 }
 
-TEST_P(PrintedRecord, LongNotesStillGiveOnePage) {
+// Notes that the largest text cannot hold on the page: the text is made smaller, and the page
+// holds every line of them and everything after them.
+TEST_P(PrintedRecord, LongerNotesGiveOnePageOfSmallerText) {
     ui::Record record = Oak();
     record.gridReference = "Behind the church";
     record.point.reset();
     record.notes.clear();
-    for (int i = 1; i <= 120; ++i)
+    constexpr int Lines = 30;
+    for (int i = 1; i <= Lines; ++i)
         record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
     const QString pdf = Print(record, QImage());
     ExpectOnePage(pdf);
     const QString text = PageText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("not an Ordnance Survey grid reference")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 1 of the notes")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Tree's age 285 years")));
     EXPECT_FALSE(text.contains(QStringLiteral("British National Grid")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Tree's age 285 years")));
+    for (int i = 1; i <= Lines; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("Line %1 of the notes about this tree.").arg(i)))
+            << i;
+    EXPECT_FALSE(text.contains(QStringLiteral("continue")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Treat the age as an estimate.")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Veltrum 1.0.4. Printed on 2026-12-20.")))
+        << text.toStdString();
+}
+
+// Notes that even the smallest text cannot hold on one page: the first page keeps the whole
+// record, the method, its caution and the footer, and says that the notes go on; every line of
+// them is printed once, in order, on the pages after it.
+TEST_P(PrintedRecord, NotesTooLongForOnePageContinueOnTheNext) {
+    ui::Record record = Oak();
+    record.notes.clear();
+    constexpr int Lines = 400;
+    for (int i = 1; i <= Lines; ++i)
+        record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
+    const QString pdf = Print(record, QImage());
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    const int count = pages.captured(1).toInt();
+    EXPECT_GE(count, 2);
+
+    const QString first =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
+            .simplified();
+    for (const QString& expected :
+         {QStringLiteral("Tree's age 285 years"), QStringLiteral("Line 1 of the notes"),
+          QStringLiteral("The notes continue on page 2."), QStringLiteral("Method and source"),
+          QStringLiteral("Forestry Commission Information Note 12 (FCIN12)"),
+          QStringLiteral("Treat the age as an estimate."),
+          QStringLiteral("Veltrum 1.0.4. Printed on 2026-12-20. Page 1 of %1.").arg(count)})
+        EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n"
+                                              << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Line %1 of").arg(Lines)));
+
+    const QString text = PageText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Notes, continued"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1.").arg(count))) << text.toStdString();
+    qsizetype at = 0;
+    for (int i = 1; i <= Lines; ++i) {
+        const QString line = QStringLiteral("Line %1 of the notes about this tree.").arg(i);
+        const qsizetype found = text.indexOf(line, at);
+        ASSERT_GE(found, at) << line.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.indexOf(line, found + 1), -1) << line.toStdString();
+        at = found + line.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PrintedRecord,
