@@ -70,6 +70,12 @@ QString PrintOn(QPrinter& printer, const ui::Record& record, const QImage& pictu
 
 } // namespace
 
+// The build the module is of; the program opens it only when this is its own.
+extern "C" Q_DECL_EXPORT ui::ModuleBuild VeltrumModuleBuild() {
+    constexpr std::uint64_t layout = ui::RecordLayout();
+    return {ui::ProgramVersion, layout};
+}
+
 extern "C" Q_DECL_EXPORT int VeltrumPrintRecord(const ui::Record& record, const QImage& picture,
                                                 QWidget* parent, QString& reason) {
     QPrinter printer(QPrinter::HighResolution);

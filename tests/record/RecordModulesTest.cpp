@@ -363,6 +363,108 @@ TEST(PrintingModule, AMissingModuleIsAFailureNamingIt) {
         << result.reason;
 }
 
+namespace layouts {
+struct Figures {
+    std::int16_t age;
+    std::int16_t decline;
+};
+struct Swapped {
+    std::int16_t decline;
+    std::int16_t age;
+};
+struct Unsigned {
+    std::uint16_t age;
+    std::int16_t decline;
+};
+struct Longer {
+    std::int16_t age;
+    std::int16_t decline;
+    std::string notes;
+};
+// As RecordLayout tags a record, but with its size in place of its type, whose name differs
+// here: only the layout tells these apart.
+template <class T> constexpr std::uint64_t Tag() {
+    ui::LayoutTag tag;
+    tag.Add(sizeof(T));
+    tag.Add("age").Add(offsetof(T, age)).template Type<decltype(T::age)>();
+    tag.Add("decline").Add(offsetof(T, decline)).template Type<decltype(T::decline)>();
+    return tag.Value();
+}
+} // namespace layouts
+
+// Two builds whose records would be read differently have different tags: members swapped,
+// of another type of the same size, or a record that grew.
+TEST(RecordLayout, TellsApartRecordsReadDifferently) {
+    const std::uint64_t tags[] = {
+        layouts::Tag<layouts::Figures>(), layouts::Tag<layouts::Swapped>(),
+        layouts::Tag<layouts::Unsigned>(), layouts::Tag<layouts::Longer>()};
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        for (std::size_t j = i + 1; j < std::size(tags); ++j)
+            EXPECT_NE(tags[i], tags[j]) << i << " and " << j;
+    static_assert(layouts::Tag<layouts::Figures>() == layouts::Tag<layouts::Figures>());
+}
+
+struct OtherBuildRow {
+    const char* name;
+    const char* folder; // under VELTRUM_OTHER_BUILDS_DIR
+    const char* said;   // what the program says of it
+};
+
+class ModuleOfAnotherBuild : public testing::TestWithParam<OtherBuildRow> {
+protected:
+    QString Folder() const {
+        return QStringLiteral(VELTRUM_OTHER_BUILDS_DIR "/") +
+               QString::fromLatin1(GetParam().folder);
+    }
+    QString Said(const char* file) const {
+        return Folder() + QLatin1Char('/') + QString::fromLatin1(file) + QLatin1Char(' ') +
+               QString::fromLatin1(GetParam().said);
+    }
+};
+
+// A module reads the program's records as its own build lays them out: one of another build
+// would print no figures, no version and thousands of decline years, or record them so. It is
+// refused before any of its entries is used, with a message that says why.
+TEST_P(ModuleOfAnotherBuild, IsRefusedBeforeItsEntriesAreUsed) {
+    for (const char* file : {"veltrum-printing.so", "veltrum-recording.so"}) {
+        desktop::Module module(QString::fromLatin1(file), {Folder()});
+        EXPECT_EQ(module.Entry("VeltrumPrintRecord"), nullptr) << file;
+        EXPECT_EQ(module.Entry("VeltrumAppendRecord"), nullptr) << file;
+        EXPECT_EQ(module.Error(), Said(file)) << module.Error().toStdString();
+    }
+
+    desktop::ModulePrinter printer({Folder()});
+    const ui::PrintResult printed = printer.Print(Oak());
+    EXPECT_EQ(printed.outcome, ui::PrintOutcome::Failed);
+    EXPECT_EQ(printed.reason, "Veltrum's printing could not be loaded (" +
+                                  Said("veltrum-printing.so").toStdString() + ")");
+
+    testsupport::TempFolder folder{"veltrum-other-build"};
+    desktop::ModuleSurveyStore store({Folder()});
+    const ui::SurveyResult recorded = store.Append((folder / "trees.gpkg").string(), Oak());
+    EXPECT_FALSE(recorded.recorded);
+    EXPECT_EQ(recorded.reason, "Veltrum's survey database could not be loaded (" +
+                                   Said("veltrum-recording.so").toStdString() + ")");
+    EXPECT_FALSE(std::filesystem::exists(folder / "trees.gpkg"));
+}
+
+// A module of another build in the first folder does not hide this build's in the next.
+TEST_P(ModuleOfAnotherBuild, GivesWayToOneOfThisBuildInALaterFolder) {
+    desktop::Module module(QStringLiteral("veltrum-printing.so"), {Folder(), BuiltModules[0]});
+    const auto print = reinterpret_cast<PrintOnEntry>(module.Entry("VeltrumPrintOn"));
+    ASSERT_NE(print, nullptr) << module.Error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleOfAnotherBuild,
+    testing::Values(OtherBuildRow{"MadeBeforeModulesToldTheirBuild", "says-nothing",
+                                  "is from another build than this Veltrum 1.0.4"},
+                    OtherBuildRow{"OfAnotherVersion", "other-version",
+                                  "is from Veltrum 1.0.3, not from this Veltrum 1.0.4"},
+                    OtherBuildRow{"OfThisVersionWithAnotherLayout", "other-layout",
+                                  "is from another build than this Veltrum 1.0.4"}),
+    RowName);
+
 struct CloseDataset {
     void operator()(GDALDataset* d) const { GDALClose(d); }
 };
