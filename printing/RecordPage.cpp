@@ -301,15 +301,15 @@ QString PaintRecord(QPagedPaintDevice& device, const ui::Record& record, const Q
         return QStringLiteral("the page has no room to print on");
 
     // The whole record on one page, from 11 points down to 7 until it fits; notes that even 7
-    // points cannot hold are cut at a blank, marked, and continue on the pages after it, so that
-    // the method, its caution and the footer stay on the first.
+    // points cannot hold are cut at the end of a line or at a blank, marked, and continue on the
+    // pages after it, so that the method, its caution and the footer stay on the first.
     const QString notes = NotesText(record.notes);
     FirstPage first(device, page.size(), record, picture, printed);
     bool fits = false;
     for (int points = LargestPoints; points >= SmallestPoints && !fits; --points)
         fits = first.Fits(FirstPageNotes{notes, 1}, points);
     std::unique_ptr<ContinuedNotes> continued;
-    if (!fits) {
+    if (!fits && !notes.isEmpty()) {
         const qsizetype shown = NotesThatFit(first, notes);
         continued = std::make_unique<ContinuedNotes>(device, page.size(), notes.mid(shown));
         first.Fits(FirstPageNotes{notes.left(shown), 1 + continued->Pages()}, SmallestPoints);
