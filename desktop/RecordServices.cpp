@@ -24,6 +24,27 @@ QWidget* DialogParent() {
     return QApplication::activeWindow();
 }
 
+// Why the loaded module may not be used, or empty: it shares the window's records with the
+// program, and a module of another build would read them with another layout.
+QString BuildRefusal(QLibrary& library) {
+    constexpr std::uint64_t layout = ui::RecordLayout();
+    const QString self = QString::fromLatin1(ui::ProgramVersion);
+    const auto build =
+        reinterpret_cast<ui::ModuleBuildEntry>(library.resolve(ui::ModuleBuildEntryName));
+    if (!build)
+        return QStringLiteral("%1 is from another build than this Veltrum %2")
+            .arg(library.fileName(), self);
+    const ui::ModuleBuild module = build();
+    const QString version = QString::fromUtf8(module.version ? module.version : "");
+    if (version != self)
+        return QStringLiteral("%1 is from Veltrum %2, not from this Veltrum %3")
+            .arg(library.fileName(), version, self);
+    if (module.recordLayout != layout)
+        return QStringLiteral("%1 is from another build than this Veltrum %2")
+            .arg(library.fileName(), self);
+    return {};
+}
+
 } // namespace
 
 QStringList ModuleFolders() {
@@ -42,9 +63,15 @@ QFunctionPointer Module::Entry(const char* name) {
             if (!QFileInfo(path).isFile())
                 continue;
             m_library.setFileName(path);
-            if (m_library.load())
+            if (!m_library.load()) {
+                m_error = m_library.errorString();
+                continue;
+            }
+            const QString refusal = BuildRefusal(m_library);
+            if (refusal.isEmpty())
                 break;
-            m_error = m_library.errorString();
+            m_library.unload();
+            m_error = refusal;
         }
         if (!m_library.isLoaded()) {
             if (m_error.isEmpty())

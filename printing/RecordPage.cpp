@@ -2,10 +2,13 @@
 #include "RecordPage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <cmath>
@@ -19,10 +22,14 @@ QString Html(const std::string& text) {
 }
 
 // The notes keep their line breaks; the window writes them as CR LF.
-QString NotesHtml(const std::string& notes) {
+QString NotesText(const std::string& notes) {
     QString text = QString::fromStdString(notes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text = text.toHtmlEscaped();
+    return text;
+}
+
+QString NotesHtml(const QString& notes) {
+    QString text = notes.toHtmlEscaped();
     text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return text;
 }
@@ -68,10 +75,49 @@ QString UnitName(const std::string& unit) {
 }
 
 constexpr double PageMarginMm = 15;
+constexpr int LargestPoints = 11;
+constexpr int SmallestPoints = 7;
+// The notes that the first page cannot hold, on the pages after it.
+constexpr int ContinuedPoints = 10;
+constexpr int FooterPoints = 8;
+
+QFont TextFont(int points) {
+    QFont font(QStringLiteral("Liberation Sans"), points);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QString Footer(const ui::Record& r, const QDate& printed) {
+    return QStringLiteral("Veltrum %1. Printed on %2.")
+        .arg(QString::fromStdString(r.version), printed.toString(Qt::ISODate));
+}
+
+QString PageOf(int page, int pages) {
+    return QStringLiteral("Page %1 of %2.").arg(page).arg(pages);
+}
+
+// Where notes may be cut within their first `length` characters: after the last whole line
+// where that leaves out no more than a few lines of text, else after the last blank, else at
+// `length` itself; never inside a character.
+qsizetype CutBefore(const QString& notes, qsizetype length) {
+    constexpr qsizetype FewLines = 300;
+    if (length >= notes.size())
+        return notes.size();
+    if (length <= 0)
+        return 0;
+    const qsizetype line = notes.lastIndexOf(QLatin1Char('\n'), length - 1);
+    if (line >= 0 && length - (line + 1) <= FewLines)
+        return line + 1;
+    for (qsizetype at = length; at > 0; --at)
+        if (notes[at - 1].isSpace())
+            return at;
+    return notes[length].isLowSurrogate() ? length - 1 : length;
+}
 
 } // namespace
 
-QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed) {
+QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed,
+                   const FirstPageNotes& notes) {
     QString html = QStringLiteral("<html><head><style>"
                                   "body { color: black; }"
                                   "h1 { font-size: 160%; margin-bottom: 0; }"
@@ -121,7 +167,13 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed) {
                            "years. The planting year is the current year of the estimate less "
                            "the age.</p>");
 
-    html += QStringLiteral("<h2>Notes</h2><p>%1</p>").arg(NotesHtml(r.notes));
+    html += QStringLiteral("<h2>Notes</h2><p>%1").arg(NotesHtml(notes.text));
+    if (notes.pages > 1)
+        html += QStringLiteral("%1<b><i>The notes continue on page 2.</i></b>")
+                    .arg(notes.text.isEmpty() || notes.text.endsWith(QLatin1Char('\n'))
+                             ? QString()
+                             : QStringLiteral("<br>"));
+    html += QStringLiteral("</p>");
 
     html += QStringLiteral(
         "<h2>Method and source</h2>"
@@ -134,11 +186,111 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed) {
         "famous trees. Weigh the result with other evidence, such as records, old maps and ring "
         "counts, and quote it as a round figure.</p>");
 
-    html += QStringLiteral("<p class='small'>Veltrum %1. Printed on %2.</p>")
-                .arg(Html(r.version), printed.toString(Qt::ISODate));
+    QString footer = Footer(r, printed);
+    if (notes.pages > 1)
+        footer += QLatin1Char(' ') + PageOf(1, notes.pages);
+    html += QStringLiteral("<p class='small'>%1</p>").arg(footer.toHtmlEscaped());
     html += QStringLiteral("</body></html>");
     return html;
 }
+
+namespace {
+
+// The record's first page, laid out on the device's page.
+class FirstPage {
+public:
+    FirstPage(QPagedPaintDevice& device, const QSize& page, const ui::Record& record,
+              const QImage& picture, const QDate& printed)
+        : m_record(record), m_hasPicture(!picture.isNull()), m_printed(printed) {
+        m_document.documentLayout()->setPaintDevice(&device);
+        if (m_hasPicture)
+            m_document.addResource(QTextDocument::ImageResource,
+                                   QUrl(QStringLiteral("record:picture")), picture);
+        m_document.setPageSize(page);
+    }
+
+    // Laid out with these notes at this size: whether it fits on the page.
+    bool Fits(const FirstPageNotes& notes, int points) {
+        m_document.setDefaultFont(TextFont(points));
+        m_document.setHtml(RecordHtml(m_record, m_hasPicture, m_printed, notes));
+        return m_document.pageCount() <= 1;
+    }
+
+    QTextDocument& Document() { return m_document; }
+
+private:
+    const ui::Record& m_record;
+    bool m_hasPicture;
+    QDate m_printed;
+    QTextDocument m_document;
+};
+
+// The notes the first page cannot hold, on pages of their own, each with the footer.
+class ContinuedNotes {
+public:
+    ContinuedNotes(QPagedPaintDevice& device, const QSize& page, const QString& notes) {
+        m_document.documentLayout()->setPaintDevice(&device);
+        m_document.setDefaultFont(TextFont(ContinuedPoints));
+        const QFontMetrics footer(TextFont(FooterPoints), &device);
+        m_footerHeight = 3 * footer.height();
+        m_pageSize = QSize(page.width(), page.height() - m_footerHeight);
+        m_document.setPageSize(m_pageSize);
+        m_document.setHtml(QStringLiteral("<html><body style='color: black;'>"
+                                          "<h2 style='font-size: 115%;'>Notes, continued</h2>"
+                                          "<p>%1</p></body></html>")
+                               .arg(NotesHtml(notes)));
+    }
+
+    int Pages() { return m_document.pageCount(); }
+
+    // Page `index` of these, with its footer. Each line is painted on the one page the layout
+    // gave it, so that no line is also written, clipped out of sight, into the page before or
+    // after.
+    void Paint(QPainter& painter, int index, const QString& footer) {
+        const qreal top = index * m_pageSize.height();
+        painter.save();
+        painter.setPen(Qt::black);
+        for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+            const QPointF at = m_document.documentLayout()->blockBoundingRect(block).topLeft();
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                if (std::floor((at.y() + line.y()) / m_pageSize.height()) == index)
+                    line.draw(&painter, at - QPointF(0, top));
+            }
+        }
+        painter.setFont(TextFont(FooterPoints));
+        painter.drawText(QRectF(0, m_pageSize.height(), m_pageSize.width(), m_footerHeight),
+                         Qt::AlignLeft | Qt::AlignBottom, footer);
+        painter.restore();
+    }
+
+private:
+    QTextDocument m_document;
+    QSize m_pageSize;
+    int m_footerHeight = 0;
+};
+
+// The longest beginning of the notes that leaves the first page whole, at the smallest size.
+qsizetype NotesThatFit(FirstPage& first, const QString& notes) {
+    // Written as if the notes took many pages, the widest the page numbers can be.
+    const auto fits = [&](qsizetype length) {
+        return first.Fits(FirstPageNotes{notes.left(CutBefore(notes, length)), 9999},
+                          SmallestPoints);
+    };
+    qsizetype low = 0; // fits, or nothing does
+    qsizetype high = notes.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return CutBefore(notes, low);
+}
+
+} // namespace
 
 QString PaintRecord(QPagedPaintDevice& device, const ui::Record& record, const QImage& picture,
                     const QDate& printed) {
@@ -148,29 +300,34 @@ QString PaintRecord(QPagedPaintDevice& device, const ui::Record& record, const Q
     if (page.isEmpty())
         return QStringLiteral("the page has no room to print on");
 
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&device);
-    if (!picture.isNull())
-        document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("record:picture")),
-                             picture);
-    document.setHtml(RecordHtml(record, !picture.isNull(), printed));
-    document.setPageSize(page.size());
-
-    // From 11 points down to 7 until the record fits on the page.
-    for (int points = 11; points >= 7; --points) {
-        QFont font(QStringLiteral("Liberation Sans"), points);
-        font.setStyleHint(QFont::SansSerif);
-        document.setDefaultFont(font);
-        document.setPageSize(page.size());
-        if (document.pageCount() <= 1)
-            break;
+    // The whole record on one page, from 11 points down to 7 until it fits; notes that even 7
+    // points cannot hold are cut at the end of a line or at a blank, marked, and continue on the
+    // pages after it, so that the method, its caution and the footer stay on the first.
+    const QString notes = NotesText(record.notes);
+    FirstPage first(device, page.size(), record, picture, printed);
+    bool fits = false;
+    for (int points = LargestPoints; points >= SmallestPoints && !fits; --points)
+        fits = first.Fits(FirstPageNotes{notes, 1}, points);
+    std::unique_ptr<ContinuedNotes> continued;
+    if (!fits && !notes.isEmpty()) {
+        const qsizetype shown = NotesThatFit(first, notes);
+        continued = std::make_unique<ContinuedNotes>(device, page.size(), notes.mid(shown));
+        first.Fits(FirstPageNotes{notes.left(shown), 1 + continued->Pages()}, SmallestPoints);
     }
 
     QPainter painter;
     if (!painter.begin(&device))
         return QStringLiteral("the printer could not be started");
-    const QRectF first(0, 0, page.width(), page.height());
-    document.drawContents(&painter, first);
+    first.Document().drawContents(&painter, QRectF(0, 0, page.width(), page.height()));
+    if (continued) {
+        const int pages = 1 + continued->Pages();
+        for (int index = 0; index + 1 < pages; ++index) {
+            if (!device.newPage())
+                return QStringLiteral("the printer did not start page %1").arg(index + 2);
+            continued->Paint(painter, index,
+                             Footer(record, printed) + QLatin1Char(' ') + PageOf(index + 2, pages));
+        }
+    }
     if (!painter.end())
         return QStringLiteral("the printer did not finish the page");
     return {};

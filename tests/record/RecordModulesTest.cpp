@@ -22,6 +22,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -81,8 +87,25 @@ QString PageText(const QString& pdf) {
         .simplified();
 }
 
-using PaintEntry = void (*)(QPagedPaintDevice&, const ui::Record&, const QImage&, const QDate&,
-                            QString&);
+using PrintOnEntry = void (*)(QPrinter&, const ui::Record&, const QImage&, const QDate&, QString&);
+
+// The record printed through the module as "Print results" prints it once the print dialog is
+// closed, into a PDF file as the dialog's "Print to File" sets the printer up: empty when done,
+// else the reason.
+QString PrintToPdf(const QString& pdf, QPageSize::PageSizeId size, const ui::Record& record,
+                   const QImage& picture) {
+    desktop::Module module(QStringLiteral("veltrum-printing.so"), BuiltModules);
+    const auto print = reinterpret_cast<PrintOnEntry>(module.Entry("VeltrumPrintOn"));
+    if (!print)
+        return QStringLiteral("no entry: ") + module.Error();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(size));
+    QString reason;
+    print(printer, record, picture, QDate(2026, 12, 20), reason);
+    return reason;
+}
 
 struct PageRow {
     const char* name;
@@ -95,18 +118,8 @@ protected:
     // The record printed through QPrinter into a PDF file, as the print dialog's "Print to
     // File" does.
     QString Print(const ui::Record& record, const QImage& picture) {
-        desktop::Module module(QStringLiteral("veltrum-printing.so"), BuiltModules);
-        const auto paint = reinterpret_cast<PaintEntry>(module.Entry("VeltrumPaintRecord"));
-        EXPECT_NE(paint, nullptr) << module.Error().toStdString();
         const QString pdf = QString::fromStdString((folder / "record.pdf").string());
-        if (!paint)
-            return pdf;
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageSize(QPageSize(GetParam().size));
-        QString reason;
-        paint(printer, record, picture, QDate(2026, 12, 20), reason);
+        const QString reason = PrintToPdf(pdf, GetParam().size, record, picture);
         EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
         return pdf;
     }
@@ -168,26 +181,179 @@ TEST_P(PrintedRecord, HoldsEveryFigureTheNotesAndTheSourceOnOnePage) {
     EXPECT_EQ(images.trimmed().split(QLatin1Char('\n')).size(), 3) << images.toStdString();
 }
 
-TEST_P(PrintedRecord, LongNotesStillGiveOnePage) {
+// Notes that the largest text cannot hold on the page: the text is made smaller, and the page
+// holds every line of them and everything after them.
+TEST_P(PrintedRecord, LongerNotesGiveOnePageOfSmallerText) {
     ui::Record record = Oak();
     record.gridReference = "Behind the church";
     record.point.reset();
     record.notes.clear();
-    for (int i = 1; i <= 120; ++i)
+    constexpr int Lines = 30;
+    for (int i = 1; i <= Lines; ++i)
         record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
     const QString pdf = Print(record, QImage());
     ExpectOnePage(pdf);
     const QString text = PageText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("not an Ordnance Survey grid reference")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 1 of the notes")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Tree's age 285 years")));
     EXPECT_FALSE(text.contains(QStringLiteral("British National Grid")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Tree's age 285 years")));
+    for (int i = 1; i <= Lines; ++i)
+        EXPECT_TRUE(text.contains(QStringLiteral("Line %1 of the notes about this tree.").arg(i)))
+            << i;
+    EXPECT_FALSE(text.contains(QStringLiteral("continue")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Treat the age as an estimate.")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Veltrum 1.0.4. Printed on 2026-12-20.")))
+        << text.toStdString();
+}
+
+// Notes that even the smallest text cannot hold on one page: the first page keeps the whole
+// record, the method, its caution and the footer, and says that the notes go on; every line of
+// them is printed once, in order, on the pages after it.
+TEST_P(PrintedRecord, NotesTooLongForOnePageContinueOnTheNext) {
+    ui::Record record = Oak();
+    record.notes.clear();
+    constexpr int Lines = 400;
+    for (int i = 1; i <= Lines; ++i)
+        record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
+    const QString pdf = Print(record, QImage());
+
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages: +(\\d+)$"), QRegularExpression::MultilineOption)
+            .match(info);
+    ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
+    const int count = pages.captured(1).toInt();
+    EXPECT_GE(count, 2);
+
+    const QString first =
+        RunTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
+                 QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")})
+            .simplified();
+    for (const QString& expected :
+         {QStringLiteral("Tree's age 285 years"), QStringLiteral("Line 1 of the notes"),
+          QStringLiteral("The notes continue on page 2."), QStringLiteral("Method and source"),
+          QStringLiteral("Forestry Commission Information Note 12 (FCIN12)"),
+          QStringLiteral("Treat the age as an estimate."),
+          QStringLiteral("Veltrum 1.0.4. Printed on 2026-12-20. Page 1 of %1.").arg(count)})
+        EXPECT_TRUE(first.contains(expected)) << expected.toStdString() << "\n"
+                                              << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Line %1 of").arg(Lines)));
+
+    const QString text = PageText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Notes, continued"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1.").arg(count))) << text.toStdString();
+    qsizetype at = 0;
+    for (int i = 1; i <= Lines; ++i) {
+        const QString line = QStringLiteral("Line %1 of the notes about this tree.").arg(i);
+        const qsizetype found = text.indexOf(line, at);
+        ASSERT_GE(found, at) << line.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(text.indexOf(line, found + 1), -1) << line.toStdString();
+        at = found + line.size();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PrintedRecord,
                          testing::Values(PageRow{"A4", QPageSize::A4, "(A4)"},
                                          PageRow{"Letter", QPageSize::Letter, "(letter)"}),
                          RowName);
+
+std::string FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A limit on the size of the files this process writes stands for a full disk: a write past it
+// fails with "File too large" (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = nullptr;
+};
+
+struct FullDiskRow {
+    const char* name;
+    bool oldFile;        // a PDF of that name was printed before
+    const char* keeping; // what the message says of the file
+};
+
+class PdfOnAFullDisk : public testing::TestWithParam<FullDiskRow> {};
+
+// The dialog has asked whether to replace the file, and the user said yes: a print that cannot
+// be written whole leaves the old file as it was, and no other file beside it.
+TEST_P(PdfOnAFullDisk, SaysWhyAndLeavesTheOldFileAsItWas) {
+    testsupport::TempFolder folder{"veltrum-print-full"};
+    const std::filesystem::path target = folder / "record.pdf";
+    const QString pdf = QString::fromStdString(target.string());
+    std::string old;
+    if (GetParam().oldFile) {
+        ASSERT_EQ(PrintToPdf(pdf, QPageSize::A4, Oak(), QImage()), QString());
+        old = FileBytes(target);
+        ASSERT_GT(old.size(), 4096U);
+    }
+    ui::Record record = Oak();
+    record.location = "Hatfield Forest";
+    QString reason;
+    {
+        const FileSizeLimit limit(4096);
+        reason = PrintToPdf(pdf, QPageSize::A4, record, QImage());
+    }
+    EXPECT_TRUE(reason.contains(QStringLiteral("File too large while writing ") + pdf))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith(QString::fromLatin1(GetParam().keeping))) << reason.toStdString();
+    EXPECT_EQ(std::filesystem::exists(target), GetParam().oldFile);
+    if (GetParam().oldFile) {
+        EXPECT_EQ(FileBytes(target), old);
+        EXPECT_TRUE(PageText(pdf).contains(QStringLiteral("Windsor Great Park")));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              GetParam().oldFile ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pdf, PdfOnAFullDisk,
+                         testing::Values(FullDiskRow{"ReplacingAnOldFile", true,
+                                                     "the file is as it was"},
+                                         FullDiskRow{"ANewFile", false, "no file was written"}),
+                         RowName);
+
+// A PDF that replaces another keeps the place the old one had: its permissions, and the file a
+// link led to.
+TEST(PdfFile, ReplacesTheOldFileWholeKeepingItsPermissionsAndLinks) {
+    testsupport::TempFolder folder{"veltrum-print-replace"};
+    const std::filesystem::path real = folder / "records" / "oak.pdf";
+    std::filesystem::create_directory(real.parent_path());
+    { std::ofstream(real) << "an old record"; }
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    const std::filesystem::path link = folder / "latest.pdf";
+    std::filesystem::create_symlink(real, link);
+
+    ASSERT_EQ(PrintToPdf(QString::fromStdString(link.string()), QPageSize::A4, Oak(), QImage()),
+              QString());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(PageText(QString::fromStdString(real.string()))
+                    .contains(QStringLiteral("Windsor Great Park")));
+    EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+}
 
 TEST(PrintingModule, AMissingModuleIsAFailureNamingIt) {
     desktop::ModulePrinter printer({QStringLiteral("/nonexistent")});
@@ -196,6 +362,108 @@ TEST(PrintingModule, AMissingModuleIsAFailureNamingIt) {
     EXPECT_NE(result.reason.find("veltrum-printing.so is not in /nonexistent"), std::string::npos)
         << result.reason;
 }
+
+namespace layouts {
+struct Figures {
+    std::int16_t age;
+    std::int16_t decline;
+};
+struct Swapped {
+    std::int16_t decline;
+    std::int16_t age;
+};
+struct Unsigned {
+    std::uint16_t age;
+    std::int16_t decline;
+};
+struct Longer {
+    std::int16_t age;
+    std::int16_t decline;
+    std::string notes;
+};
+// As RecordLayout tags a record, but with its size in place of its type, whose name differs
+// here: only the layout tells these apart.
+template <class T> constexpr std::uint64_t Tag() {
+    ui::LayoutTag tag;
+    tag.Add(sizeof(T));
+    tag.Add("age").Add(offsetof(T, age)).template Type<decltype(T::age)>();
+    tag.Add("decline").Add(offsetof(T, decline)).template Type<decltype(T::decline)>();
+    return tag.Value();
+}
+} // namespace layouts
+
+// Two builds whose records would be read differently have different tags: members swapped,
+// of another type of the same size, or a record that grew.
+TEST(RecordLayout, TellsApartRecordsReadDifferently) {
+    const std::uint64_t tags[] = {
+        layouts::Tag<layouts::Figures>(), layouts::Tag<layouts::Swapped>(),
+        layouts::Tag<layouts::Unsigned>(), layouts::Tag<layouts::Longer>()};
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        for (std::size_t j = i + 1; j < std::size(tags); ++j)
+            EXPECT_NE(tags[i], tags[j]) << i << " and " << j;
+    static_assert(layouts::Tag<layouts::Figures>() == layouts::Tag<layouts::Figures>());
+}
+
+struct OtherBuildRow {
+    const char* name;
+    const char* folder; // under VELTRUM_OTHER_BUILDS_DIR
+    const char* said;   // what the program says of it
+};
+
+class ModuleOfAnotherBuild : public testing::TestWithParam<OtherBuildRow> {
+protected:
+    QString Folder() const {
+        return QStringLiteral(VELTRUM_OTHER_BUILDS_DIR "/") +
+               QString::fromLatin1(GetParam().folder);
+    }
+    QString Said(const char* file) const {
+        return Folder() + QLatin1Char('/') + QString::fromLatin1(file) + QLatin1Char(' ') +
+               QString::fromLatin1(GetParam().said);
+    }
+};
+
+// A module reads the program's records as its own build lays them out: one of another build
+// would print no figures, no version and thousands of decline years, or record them so. It is
+// refused before any of its entries is used, with a message that says why.
+TEST_P(ModuleOfAnotherBuild, IsRefusedBeforeItsEntriesAreUsed) {
+    for (const char* file : {"veltrum-printing.so", "veltrum-recording.so"}) {
+        desktop::Module module(QString::fromLatin1(file), {Folder()});
+        EXPECT_EQ(module.Entry("VeltrumPrintRecord"), nullptr) << file;
+        EXPECT_EQ(module.Entry("VeltrumAppendRecord"), nullptr) << file;
+        EXPECT_EQ(module.Error(), Said(file)) << module.Error().toStdString();
+    }
+
+    desktop::ModulePrinter printer({Folder()});
+    const ui::PrintResult printed = printer.Print(Oak());
+    EXPECT_EQ(printed.outcome, ui::PrintOutcome::Failed);
+    EXPECT_EQ(printed.reason, "Veltrum's printing could not be loaded (" +
+                                  Said("veltrum-printing.so").toStdString() + ")");
+
+    testsupport::TempFolder folder{"veltrum-other-build"};
+    desktop::ModuleSurveyStore store({Folder()});
+    const ui::SurveyResult recorded = store.Append((folder / "trees.gpkg").string(), Oak());
+    EXPECT_FALSE(recorded.recorded);
+    EXPECT_EQ(recorded.reason, "Veltrum's survey database could not be loaded (" +
+                                   Said("veltrum-recording.so").toStdString() + ")");
+    EXPECT_FALSE(std::filesystem::exists(folder / "trees.gpkg"));
+}
+
+// A module of another build in the first folder does not hide this build's in the next.
+TEST_P(ModuleOfAnotherBuild, GivesWayToOneOfThisBuildInALaterFolder) {
+    desktop::Module module(QStringLiteral("veltrum-printing.so"), {Folder(), BuiltModules[0]});
+    const auto print = reinterpret_cast<PrintOnEntry>(module.Entry("VeltrumPrintOn"));
+    ASSERT_NE(print, nullptr) << module.Error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ModuleOfAnotherBuild,
+    testing::Values(OtherBuildRow{"MadeBeforeModulesToldTheirBuild", "says-nothing",
+                                  "is from another build than this Veltrum 1.0.4"},
+                    OtherBuildRow{"OfAnotherVersion", "other-version",
+                                  "is from Veltrum 1.0.3, not from this Veltrum 1.0.4"},
+                    OtherBuildRow{"OfThisVersionWithAnotherLayout", "other-layout",
+                                  "is from another build than this Veltrum 1.0.4"}),
+    RowName);
 
 struct CloseDataset {
     void operator()(GDALDataset* d) const { GDALClose(d); }

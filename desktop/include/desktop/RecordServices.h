@@ -18,7 +18,8 @@ namespace desktop {
 // then the installed module folder.
 QStringList ModuleFolders();
 
-// One module, opened on first use from the first folder that holds it.
+// One module, opened on first use from the first folder that holds one of this program's build:
+// a module of another version or build is refused and the next folder tried.
 class Module {
 public:
     Module(QString fileName, QStringList folders);

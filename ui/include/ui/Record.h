@@ -15,10 +15,12 @@
 #include "ui/WindowModel.h"
 #include "ui/Windows.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
@@ -34,6 +36,7 @@ struct RecordFigure {
     bool operator==(const RecordFigure&) const = default;
 };
 
+// A member added here goes into RecordLayout below as well.
 struct Record {
     std::string treeType;
     std::string species;
@@ -93,6 +96,7 @@ public:
     virtual std::optional<std::string> ChooseSurveyFile(const std::string& current) = 0;
 };
 
+// A member added here goes into RecordLayout below as well.
 struct SurveyResult {
     bool recorded = false;
     std::string reason;     // why not, in words for the user; the file is as it was
@@ -146,5 +150,102 @@ private:
     std::string m_lastFile;
     std::int64_t m_lastTrees = 0;
 };
+
+// The layout of the records that the program and the window's modules share, as this build
+// compiles them: each member's name, offset, size and type, and each record's size. The modules
+// are built apart from the program and read these records as their own build lays them out, so
+// a module of another build would read the figures, the decline years and the version from the
+// wrong places; each side computes this tag from its own headers, and the program opens a module
+// only when the module's tag and version are its own.
+class LayoutTag {
+public:
+    constexpr LayoutTag& Add(std::string_view text) {
+        for (const char c : text)
+            Byte(static_cast<unsigned char>(c));
+        Byte(0);
+        return *this;
+    }
+    constexpr LayoutTag& Add(std::size_t number) {
+        for (int shift = 0; shift < 64; shift += 8)
+            Byte(static_cast<unsigned char>(static_cast<std::uint64_t>(number) >> shift));
+        return *this;
+    }
+    // The type as the compiler names it (which also tells the standard library's ABI), its size
+    // and its alignment.
+    template <class T> constexpr LayoutTag& Type() {
+        return Add(std::string_view(__PRETTY_FUNCTION__)).Add(sizeof(T)).Add(alignof(T));
+    }
+    constexpr std::uint64_t Value() const { return m_value; }
+
+private:
+    // 64-bit FNV-1a.
+    constexpr void Byte(unsigned char byte) {
+        m_value ^= byte;
+        m_value *= 1099511628211ULL;
+    }
+    std::uint64_t m_value = 14695981039346656037ULL;
+};
+
+constexpr std::uint64_t RecordLayout() {
+    LayoutTag tag;
+#define VELTRUM_LAYOUT_MEMBER(record, member)                                                      \
+    tag.Add(#member).Add(offsetof(record, member)).Type<decltype(record::member)>()
+    tag.Type<calc::GridPoint>();
+    VELTRUM_LAYOUT_MEMBER(calc::GridPoint, easting);
+    VELTRUM_LAYOUT_MEMBER(calc::GridPoint, northing);
+    VELTRUM_LAYOUT_MEMBER(calc::GridPoint, precision);
+    tag.Type<calc::CoreFigures>();
+    VELTRUM_LAYOUT_MEMBER(calc::CoreFigures, CoreAgeYears);
+    VELTRUM_LAYOUT_MEMBER(calc::CoreFigures, RingWidthCm);
+    VELTRUM_LAYOUT_MEMBER(calc::CoreFigures, CoreAreaSqCm);
+    VELTRUM_LAYOUT_MEMBER(calc::CoreFigures, AnnualIncrement);
+    tag.Type<calc::OuterFigures>();
+    VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, DiameterCm);
+    VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, RadiusCm);
+    VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, TotalAreaSqCm);
+    VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, BasalMinusCoreSqCm);
+    VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, OuterAgeYears);
+    tag.Type<RecordFigure>();
+    VELTRUM_LAYOUT_MEMBER(RecordFigure, name);
+    VELTRUM_LAYOUT_MEMBER(RecordFigure, text);
+    VELTRUM_LAYOUT_MEMBER(RecordFigure, unit);
+    tag.Type<Record>();
+    VELTRUM_LAYOUT_MEMBER(Record, treeType);
+    VELTRUM_LAYOUT_MEMBER(Record, species);
+    VELTRUM_LAYOUT_MEMBER(Record, location);
+    VELTRUM_LAYOUT_MEMBER(Record, gridReference);
+    VELTRUM_LAYOUT_MEMBER(Record, point);
+    VELTRUM_LAYOUT_MEMBER(Record, measureDate);
+    VELTRUM_LAYOUT_MEMBER(Record, isoDate);
+    VELTRUM_LAYOUT_MEMBER(Record, category);
+    VELTRUM_LAYOUT_MEMBER(Record, unit);
+    VELTRUM_LAYOUT_MEMBER(Record, girth);
+    VELTRUM_LAYOUT_MEMBER(Record, girthShown);
+    VELTRUM_LAYOUT_MEMBER(Record, declineYears);
+    VELTRUM_LAYOUT_MEMBER(Record, core);
+    VELTRUM_LAYOUT_MEMBER(Record, outer);
+    VELTRUM_LAYOUT_MEMBER(Record, age);
+    VELTRUM_LAYOUT_MEMBER(Record, planted);
+    VELTRUM_LAYOUT_MEMBER(Record, figures);
+    VELTRUM_LAYOUT_MEMBER(Record, notes);
+    VELTRUM_LAYOUT_MEMBER(Record, picture);
+    VELTRUM_LAYOUT_MEMBER(Record, version);
+    tag.Type<SurveyResult>();
+    VELTRUM_LAYOUT_MEMBER(SurveyResult, recorded);
+    VELTRUM_LAYOUT_MEMBER(SurveyResult, reason);
+    VELTRUM_LAYOUT_MEMBER(SurveyResult, trees);
+#undef VELTRUM_LAYOUT_MEMBER
+    return tag.Value();
+}
+
+// What a window module says of its build: the program's version it was made with and the
+// records' layout it reads. Plain C types, so that any build can answer any other.
+struct ModuleBuild {
+    const char* version;
+    std::uint64_t recordLayout;
+};
+// The entry every window module exports under this name.
+using ModuleBuildEntry = ModuleBuild (*)();
+inline constexpr const char* ModuleBuildEntryName = "VeltrumModuleBuild";
 
 } // namespace ui
