@@ -14,7 +14,7 @@
 #include "batch/CsvTable.h"
 #include "batch/Options.h"
 #include "batch/ProgressReport.h"
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "data/SpeciesData.h"
 
 #include <string>

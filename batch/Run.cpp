@@ -3,9 +3,9 @@
 
 #include "ParallelRows.h"
 #include "batch/CsvTable.h"
-#include "batch/LayerRows.h"
+#include "batch/LayerModule.h"
 #include "batch/ProgressReport.h"
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
 #include "data/SpeciesLoader.h"

@@ -2,7 +2,7 @@
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
 #include "batch/CsvTable.h"
-#include "batch/LayerRows.h"
+#include "batch/LayerModule.h"
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
 #include "batch/Run.h"

@@ -4,7 +4,7 @@
 
 #include "batch/Run.h"
 #include "batch/Options.h"
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "tests/support/SampleTreesDat.h"
 #include "tests/support/TempFolder.h"
 

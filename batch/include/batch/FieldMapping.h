@@ -6,7 +6,7 @@
 // "10'6\"", as OpenStreetMap allows); a diameter becomes a girth of pi x diameter, computed
 // once in double precision and then read as a typed girth of that value would be.
 
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "data/SpeciesMap.h"
 
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 
 #include "TextMemo.h"
 

@@ -7,9 +7,9 @@
 // interface the module gives, which holds none of GDAL's types.
 
 #include "batch/Options.h"
+#include "batch/RowEstimator.h"
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"
-#include "batch/SurveyTable.h"
 #include "data/SpeciesData.h"
 
 #include <memory>

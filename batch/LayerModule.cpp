@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch/LayerRows.h"
+#include "batch/LayerModule.h"
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
