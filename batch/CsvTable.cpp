@@ -18,8 +18,9 @@
 namespace batch {
 
 CsvSource::CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter)
-    : m_fd(fd), m_ownsDescriptor(ownsDescriptor), m_name(std::move(name)), m_delimiter(delimiter),
-      m_reader(delimiter, [this](CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {
+    : CsvRecordRow(std::move(name)), m_fd(fd), m_ownsDescriptor(ownsDescriptor),
+      m_delimiter(delimiter), m_reader(delimiter, [this](CsvRecord& r) { Take(r); }),
+      m_chunk(64 * 1024, '\0') {
     struct stat file {};
     if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
         m_size = file.st_size;
@@ -94,13 +95,14 @@ bool CsvSource::Next() {
             return false;
     }
     ++m_next;
+    Show(m_ready[m_next - 1]);
     return true;
 }
 
 bool CsvSource::Start() {
     if (!Next())
         return false;
-    const CsvRecord& header = Current();
+    const CsvRecord& header = m_ready[m_next - 1];
     m_names.assign(header.fields.begin(),
                    header.fields.begin() + static_cast<std::ptrdiff_t>(header.count));
     return true;

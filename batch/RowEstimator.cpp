@@ -60,37 +60,6 @@ void TypedTextOf(std::string& out, double number, bool feet) {
 
 } // namespace
 
-void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
-                         std::vector<std::string>& missing) {
-    struct Wanted {
-        std::string_view name;
-        std::optional<std::size_t>* column;
-        bool required;
-    };
-    const Wanted wanted[] = {{"tree", &m_tree, true},
-                             {"category", &m_category, true},
-                             {"unit", &m_unit, true},
-                             {"girth", &m_girth, true},
-                             {"decline", &m_decline, false}};
-    for (const Wanted& w : wanted) {
-        *w.column = std::nullopt;
-        for (std::size_t i = 0; i < fieldNames.size() && !*w.column; ++i)
-            if (Folded(fieldNames[i]) == w.name)
-                *w.column = i;
-        if (w.required && !*w.column)
-            missing.emplace_back(w.name);
-    }
-}
-
-RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
-    return {row.Field(*m_tree),
-            row.Field(*m_category),
-            row.Field(*m_unit),
-            row.Field(*m_girth),
-            m_decline ? row.Field(*m_decline) : FieldValue{},
-            {}};
-}
-
 AddedValue RowEstimate::Value(calc::Added column) const {
     const std::string& text = Text(column);
     const calc::ColumnType type = calc::ColumnOf(column).type;
@@ -250,167 +219,117 @@ const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t c
     return *core;
 }
 
-bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
+namespace {
+
+// Empties the texts of an estimate for the next row.
+void Clear(RowEstimate& out) {
     for (std::string& text : out.texts)
         text.clear();
     out.accepted = false;
-    auto refuse = [&out](std::string_view why) {
-        out.Text(Added::Status).assign(why);
-        return false;
-    };
+}
 
+// A refusal in why's words: the status, after any figures written before it.
+bool Refuse(RowEstimate& out, std::string_view why) {
+    out.Text(Added::Status).assign(why);
+    return false;
+}
+
+} // namespace
+
+bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
+    Clear(out);
     const std::optional<std::int16_t> treeType = TreeTypeOf(entry.tree);
     if (!treeType)
         return entry.treeName.empty()
-                   ? refuse(UnknownTreeType)
-                   : refuse(std::string(UnknownTreeType) + ": " + std::string(entry.treeName));
+                   ? Refuse(out, UnknownTreeType)
+                   : Refuse(out, std::string(UnknownTreeType) + ": " + std::string(entry.treeName));
     const std::optional<std::int16_t> categoryNumber = CategoryOf(entry.category);
     if (!categoryNumber)
-        return refuse(UnknownCategory);
+        return Refuse(out, UnknownCategory);
     const Core& core = CoreOf(*treeType, *categoryNumber);
     if (!core.entry.figures)
-        return refuse(core.entry.refusal);
+        return Refuse(out, core.entry.refusal);
     const std::optional<std::int16_t> unitPlace = UnitOf(entry.unit);
-    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
-    // otherwise silently read as 300.
-    std::string_view girthText = entry.girth.Text();
-    std::uint32_t girthScope = 0;
-    std::size_t girthPlace = 0;
-    if (unitPlace) {
-        const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
-        if (entry.girth.Kind() == FieldKind::Number) {
-            TypedTextOf(m_number, entry.girth.Number(), unit == calc::Unit::Feet);
-            girthText = m_number;
-        }
-        // The same girth in the same unit of the same core gives the same entry and figures.
-        girthScope =
-            static_cast<std::uint32_t>(CoreIndex(*treeType, *categoryNumber) * calc::Units.size()) +
-            static_cast<std::uint32_t>(*unitPlace - 1);
-        girthPlace = m_memos->girths.Prefetch(girthScope, girthText);
-    }
+    const GirthKey girth =
+        unitPlace ? GirthKeyOf(entry.girth, CoreIndex(*treeType, *categoryNumber), *unitPlace)
+                  : GirthKey{entry.girth.Text()};
     // The core's figures stand before a refusal of the unit or the girth.
     out.Text(Added::CoreAge) = core.captions.CoreAge;
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
     if (!unitPlace)
-        return refuse(UnknownUnit);
-    const calc::Unit unitOfRow = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
+        return Refuse(out, UnknownUnit);
+    const std::optional<calc::OuterFigures> outer =
+        EstimateGirth(girth, calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit,
+                      *core.entry.figures, out);
+    return outer && EstimateDecline(entry.decline, *core.entry.figures, *outer, out);
+}
 
-    const Memos::Girth* found = m_memos->girths.Find(girthPlace, girthScope, girthText);
+RowEstimator::GirthKey RowEstimator::GirthKeyOf(const FieldValue& girth, std::size_t core,
+                                                std::int16_t unitPlace) {
+    // A comma is read as the point: a spreadsheet of a comma locale writes '300,5', which would
+    // otherwise silently read as 300.
+    GirthKey key{girth.Text()};
+    const calc::Unit unit = calc::Units[static_cast<std::size_t>(unitPlace - 1)].unit;
+    if (girth.Kind() == FieldKind::Number) {
+        TypedTextOf(m_number, girth.Number(), unit == calc::Unit::Feet);
+        key.text = m_number;
+    }
+    // The same girth in the same unit of the same core gives the same entry and figures.
+    key.scope = static_cast<std::uint32_t>(core * calc::Units.size()) +
+                static_cast<std::uint32_t>(unitPlace - 1);
+    key.place = m_memos->girths.Prefetch(key.scope, key.text);
+    return key;
+}
+
+std::optional<calc::OuterFigures> RowEstimator::EstimateGirth(const GirthKey& girth,
+                                                              calc::Unit unit,
+                                                              const calc::CoreFigures& core,
+                                                              RowEstimate& out) {
+    const Memos::Girth* found = m_memos->girths.Find(girth.place, girth.scope, girth.text);
     calc::GirthEntry read;
     calc::OuterCaptions captions;
     if (!found) {
-        read = calc::ReadGirthEntry(girthText, unitOfRow, *core.entry.figures, ',');
+        read = calc::ReadGirthEntry(girth.text, unit, core, ',');
         if (read.refusal == calc::EntryRefusal::None)
             captions = calc::CaptionsOf(read.outer, m_separator);
         if (const std::optional<Memos::Girth> kept = Memos::Girth::Of(read, captions))
-            found = &m_memos->girths.Keep(girthScope, girthText, *kept);
+            found = &m_memos->girths.Keep(girth.scope, girth.text, *kept);
     }
-    const calc::EntryRefusal girthRefusal = found ? found->refusal : read.refusal;
-    if (girthRefusal != calc::EntryRefusal::None)
-        return refuse(calc::FieldText(girthRefusal));
-    const calc::OuterFigures& outerFigures = found ? found->outer : read.outer;
+    const calc::EntryRefusal refusal = found ? found->refusal : read.refusal;
+    if (refusal != calc::EntryRefusal::None) {
+        Refuse(out, calc::FieldText(refusal));
+        return std::nullopt;
+    }
     const auto shown = found ? found->Texts() : Memos::Girth::Shown(read, captions);
     constexpr Added ShownColumns[] = {Added::GirthShown, Added::Diameter,       Added::Radius,
                                       Added::TotalArea,  Added::BasalMinusCore, Added::OuterAge};
     for (std::size_t i = 0; i < shown.size(); ++i)
         out.Text(ShownColumns[i]).assign(shown[i]);
+    return found ? found->outer : read.outer;
+}
 
-    std::string_view declineText = entry.decline.Text();
-    if (entry.decline.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, entry.decline.Number(), false);
+bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::CoreFigures& core,
+                                   const calc::OuterFigures& outer, RowEstimate& out) {
+    std::string_view declineText = declineValue.Text();
+    if (declineValue.Kind() == FieldKind::Number) {
+        TypedTextOf(m_number, declineValue.Number(), false);
         declineText = m_number;
     }
     const calc::DeclineEntry* years = m_memos->declines.Find(0, declineText);
     if (!years)
         years = &m_memos->declines.Keep(0, declineText, calc::ReadDeclineYears(declineText, ','));
     const calc::DeclineEntry decline =
-        calc::CompleteDeclineEntry(*years, *core.entry.figures, outerFigures, m_currentYear);
+        calc::CompleteDeclineEntry(*years, core, outer, m_currentYear);
     if (decline.refusal != calc::EntryRefusal::None)
-        return refuse(std::string(calc::FieldText(decline.refusal)) + " " +
-                      calc::DeclineLimitText(decline.refusal));
+        return Refuse(out, std::string(calc::FieldText(decline.refusal)) + " " +
+                               calc::DeclineLimitText(decline.refusal));
     out.Text(Added::Age) = calc::WholeNumberForm(decline.age);
     out.Text(Added::Planted) = calc::WholeNumberForm(decline.planted);
     out.Text(Added::Status).assign(Accepted);
     out.accepted = true;
     return true;
-}
-
-SurveyTable::SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink)
-    : m_estimator(estimator), m_mapping(mapping), m_sink(sink) {}
-
-namespace {
-
-// The place of the first added column where the names hold all of them one after another, in
-// their order.
-std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names) {
-    const std::size_t count = calc::AddedColumnCount;
-    for (std::size_t first = 0; first + count <= names.size(); ++first) {
-        std::size_t matched = 0;
-        while (matched < count &&
-               Folded(names[first + matched]) == calc::AddedColumns[matched].name)
-            ++matched;
-        if (matched == count)
-            return first;
-    }
-    return std::nullopt;
-}
-
-// The name of an added column, with the suffix as often as a name before it already takes it.
-std::string AddedName(std::string_view name, const std::vector<std::string>& taken) {
-    std::string added(name);
-    auto isTaken = [&taken](const std::string& candidate) {
-        for (const std::string& t : taken)
-            if (Folded(t) == Folded(candidate))
-                return true;
-        return false;
-    };
-    while (isTaken(added))
-        added += OwnNameSuffix;
-    return added;
-}
-
-} // namespace
-
-bool SurveyTable::TakeHeader(const RowSource& source) {
-    const std::vector<std::string>& names = source.FieldNames();
-    m_width = names.size();
-    m_missing.clear();
-    m_mapping.Bind(names, m_missing);
-    if (!m_missing.empty())
-        return false;
-
-    AddedLayout layout;
-    layout.inPlace = AddedColumnsIn(names);
-    std::vector<std::string> taken = names;
-    for (std::size_t i = 0; i < layout.names.size(); ++i) {
-        const std::string_view name = calc::AddedColumns[i].name;
-        layout.names[i] = layout.inPlace ? std::string(name) : AddedName(name, taken);
-        taken.push_back(layout.names[i]);
-    }
-    m_sink.Start(source, layout);
-    return true;
-}
-
-void SurveyTable::TakeRow(const RowSource& source) {
-    ++m_rows;
-    bool ok = false;
-    std::size_t count = source.FieldCount();
-    while (count > m_width && source.Field(count - 1).Kind() != FieldKind::Number &&
-           source.Field(count - 1).Text().empty())
-        --count;
-    if (count != m_width) {
-        for (std::string& text : m_estimate.texts)
-            text.clear();
-        m_estimate.accepted = false;
-        m_estimate.Text(Added::Status).assign(count < m_width ? TooFewFields : TooManyFields);
-    } else {
-        ok = m_estimator.Estimate(m_mapping.EntryOf(source), m_estimate);
-    }
-    if (!ok)
-        ++m_refused;
-    m_sink.Write(source, m_estimate);
 }
 
 } // namespace batch

@@ -4,6 +4,7 @@
 // breaks and quotes fall across the points where the table is split, and on tables that turn
 // out malformed after many good rows.
 
+#include "batch/CsvPump.h"
 #include "batch/CsvTable.h"
 #include "batch/Options.h"
 #include "batch/Run.h"
@@ -45,7 +46,6 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
         batch::Options run = options;
         run.jobs = jobs;
-        run.splitBytes = splitBytes;
         run.progress = batch::Options::Progress::None;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -53,7 +53,8 @@ protected:
         Outcome outcome;
         batch::CsvSink sink(outcome.out, ',');
         std::ostringstream err;
-        outcome.status = batch::Run(run, source, sink, err);
+        batch::ParallelCsvPump pump(source, sink, jobs, splitBytes);
+        outcome.status = batch::Run(run, pump, err);
         outcome.err = err.str();
         return outcome;
     }
@@ -208,13 +209,13 @@ TEST_F(PiecesAgree, APipeIsReadAsAStream) {
     });
     batch::Options run = options;
     run.jobs = 4;
-    run.splitBytes = 512;
     run.progress = batch::Options::Progress::None;
     batch::CsvSource source(ends[0], true, "standard input", ',');
     Outcome piped;
     batch::CsvSink sink(piped.out, ',');
     std::ostringstream err;
-    piped.status = batch::Run(run, source, sink, err);
+    batch::ParallelCsvPump pump(source, sink, 4, 512);
+    piped.status = batch::Run(run, pump, err);
     writer.join();
     const Outcome file = RunOn(table, 1, 512);
     EXPECT_EQ(piped.status, file.status);

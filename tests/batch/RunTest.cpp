@@ -93,7 +93,8 @@ protected:
     int RunLayer(std::vector<std::vector<batch::FieldValue>> rows) {
         LayerSource source({"tree", "category", "unit", "girth", "decline"}, std::move(rows));
         RecordingSink sink(written);
-        return batch::Run(options, source, sink, err);
+        batch::RowPump pump(source, sink);
+        return batch::Run(options, pump, err);
     }
     testsupport::TempFolder folder;
     batch::Options options;

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/LayerMapping.h"
+
+#include "batch/FieldMapping.h"
+#include "batch/Presets.h"
+#include "calc/TextCase.h"
+#include "data/SpeciesMap.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+namespace batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The mapping of a run over layers, with the species map it reads through.
+class OwnedMapping : public EntryMapping {
+public:
+    OwnedMapping(FieldChoice choice, std::optional<data::SpeciesMap> map,
+                 const std::vector<std::string>& treeTypes)
+        : m_map(std::move(map)),
+          m_mapping(std::move(choice), m_map ? &*m_map : nullptr, treeTypes) {}
+    void Bind(const std::vector<std::string>& fieldNames,
+              std::vector<std::string>& missing) override {
+        m_mapping.Bind(fieldNames, missing);
+    }
+    RowEntry EntryOf(const RowSource& row) const override { return m_mapping.EntryOf(row); }
+
+private:
+    std::optional<data::SpeciesMap> m_map;
+    FieldMapping m_mapping;
+};
+
+// The species map named, or the one beside Trees.dat; none when neither is there.
+bool ReadMap(const Options& options, const data::SpeciesData& species,
+             std::optional<data::SpeciesMap>& map, std::string& fault) {
+    fs::path path = options.layers.speciesMap;
+    if (path.empty()) {
+        path = fs::path(options.dataFolder) / data::SpeciesMapFile;
+        std::error_code error;
+        if (!fs::exists(path, error))
+            return true;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        fault = "the species map " + path.string() + " is not a file";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        fault = "cannot read the species map " + path.string();
+        return false;
+    }
+    auto read = data::ReadSpeciesMap(in);
+    if (const auto* bad = std::get_if<data::SpeciesMapFault>(&read)) {
+        fault = path.string() + " line " + std::to_string(bad->line) + ": " + bad->message;
+        return false;
+    }
+    map = std::move(std::get<data::SpeciesMap>(read));
+    // A map may only name tree types that Trees.dat has.
+    for (const data::SpeciesMap::Entry& entry : map->Entries()) {
+        bool known = false;
+        for (const std::string& name : species.TreeTypeNames)
+            known = known || calc::FoldedCase(name) == calc::FoldedCase(entry.treeType);
+        if (!known) {
+            fault = path.string() + " line " + std::to_string(entry.line) + ": Trees.dat has no " +
+                    "tree type " + entry.treeType;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string LayerOptionsFault(const Options& options) {
+    const LayerOptions& layers = options.layers;
+    if (const Preset* preset = PresetNamed(layers.preset))
+        if (preset->needsCategory && layers.category.empty() && layers.categoryField.empty())
+            return "--preset " + std::string(preset->name) +
+                   ": the dataset records no site category; name one with --category NAME or "
+                   "NUMBER (or a field with --category-field)";
+    return {};
+}
+
+std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::SpeciesData& species,
+                                           std::string& fault) {
+    const LayerOptions& layers = options.layers;
+    const Preset* preset = PresetNamed(layers.preset);
+    FieldChoice choice = preset ? ChoiceOf(*preset) : FieldChoice{};
+    if (!layers.treeField.empty())
+        choice.tree = TreeFieldsOf(layers.treeField);
+    if (!layers.girthField.empty()) {
+        choice.girth = layers.girthField;
+        choice.diameter.clear();
+    }
+    if (!layers.diameterField.empty())
+        choice.diameter = layers.diameterField;
+    if (!layers.unit.empty()) {
+        choice.unit = layers.unit;
+        choice.unitField.clear();
+    }
+    if (!layers.unitField.empty()) {
+        choice.unitField = layers.unitField;
+        choice.unit.clear();
+    }
+    if (!layers.category.empty()) {
+        choice.category = layers.category;
+        choice.categoryField.clear();
+    }
+    if (!layers.categoryField.empty()) {
+        choice.categoryField = layers.categoryField;
+        choice.category.clear();
+    }
+    if (!layers.declineField.empty()) {
+        choice.declineField = layers.declineField;
+        choice.declineRequired = true;
+    }
+    std::optional<data::SpeciesMap> map;
+    if (!ReadMap(options, species, map, fault))
+        return nullptr;
+    return std::make_unique<OwnedMapping>(std::move(choice), std::move(map), species.TreeTypeNames);
+}
+
+} // namespace batch

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/SurveyTable.h"
+
+#include "calc/AddedColumns.h"
+#include "calc/TextCase.h"
+
+#include <optional>
+
+namespace batch {
+
+namespace {
+
+using calc::Added;
+
+// A name as matched: surrounding blanks dropped, ASCII letters in lower case.
+constexpr auto Folded = [](std::string_view name) {
+    return calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
+};
+
+// The place of the first added column where the names hold all of them one after another, in
+// their order.
+std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names) {
+    const std::size_t count = calc::AddedColumnCount;
+    for (std::size_t first = 0; first + count <= names.size(); ++first) {
+        std::size_t matched = 0;
+        while (matched < count &&
+               Folded(names[first + matched]) == calc::AddedColumns[matched].name)
+            ++matched;
+        if (matched == count)
+            return first;
+    }
+    return std::nullopt;
+}
+
+// The name of an added column, with the suffix as often as a name before it already takes it.
+std::string AddedName(std::string_view name, const std::vector<std::string>& taken) {
+    std::string added(name);
+    auto isTaken = [&taken](const std::string& candidate) {
+        for (const std::string& t : taken)
+            if (Folded(t) == Folded(candidate))
+                return true;
+        return false;
+    };
+    while (isTaken(added))
+        added += OwnNameSuffix;
+    return added;
+}
+
+} // namespace
+
+SurveyTable::SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink)
+    : m_estimator(estimator), m_mapping(mapping), m_sink(sink) {}
+
+bool SurveyTable::TakeHeader(const RowSource& source) {
+    const std::vector<std::string>& names = source.FieldNames();
+    m_width = names.size();
+    m_missing.clear();
+    m_mapping.Bind(names, m_missing);
+    if (!m_missing.empty())
+        return false;
+
+    AddedLayout layout;
+    layout.inPlace = AddedColumnsIn(names);
+    std::vector<std::string> taken = names;
+    for (std::size_t i = 0; i < layout.names.size(); ++i) {
+        const std::string_view name = calc::AddedColumns[i].name;
+        layout.names[i] = layout.inPlace ? std::string(name) : AddedName(name, taken);
+        taken.push_back(layout.names[i]);
+    }
+    m_sink.Start(source, layout);
+    return true;
+}
+
+void SurveyTable::TakeRow(const RowSource& source) {
+    ++m_rows;
+    bool ok = false;
+    std::size_t count = source.FieldCount();
+    while (count > m_width && source.Field(count - 1).Kind() != FieldKind::Number &&
+           source.Field(count - 1).Text().empty())
+        --count;
+    if (count != m_width) {
+        for (std::string& text : m_estimate.texts)
+            text.clear();
+        m_estimate.accepted = false;
+        m_estimate.Text(Added::Status).assign(count < m_width ? TooFewFields : TooManyFields);
+    } else {
+        ok = m_estimator.Estimate(m_mapping.EntryOf(source), m_estimate);
+    }
+    if (!ok)
+        ++m_refused;
+    m_sink.Write(source, m_estimate);
+}
+
+} // namespace batch

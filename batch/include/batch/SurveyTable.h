@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The whole table, row by row, from a source to a sink: the header read for the entry's fields
+// and for where the added columns go, then each row's entry estimated and written with its
+// estimate. What a table alone can get wrong (a missing column, a short row) is decided here.
+
+#include "batch/EntryMapping.h"
+#include "batch/RowEstimator.h"
+#include "batch/RowSink.h"
+#include "batch/RowSource.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+inline constexpr std::string_view TooFewFields = "Too few fields in this row";
+inline constexpr std::string_view TooManyFields = "Too many fields in this row";
+// Added to the name of an added column that a column of the table already has (a city
+// inventory's own "status"), so that the table's column keeps its name and its data.
+inline constexpr std::string_view OwnNameSuffix = "_veltrum";
+
+// The source's field names, then every row, written to the sink with its estimate, one for one
+// and in order.
+class SurveyTable {
+public:
+    SurveyTable(RowEstimator& estimator, EntryMapping& mapping, RowSink& sink);
+
+    // The source has been started: binds the mapping and starts the sink. False, with nothing
+    // written, when a required column is missing (MissingColumns names them): no row could be
+    // estimated, and a table read with the wrong delimiter is the usual cause.
+    //
+    // Where the table holds all the added columns, by name and in their order (the program's
+    // own output read again), they are replaced in place; otherwise they follow the table's own
+    // columns, an added column that shares a name with one of them named with OwnNameSuffix.
+    bool TakeHeader(const RowSource& source);
+    // The source's current row. Empty fields after the header's last are no fields of the row.
+    void TakeRow(const RowSource& source);
+
+    long long Rows() const { return m_rows; }
+    long long RefusedRows() const { return m_refused; }
+    const std::vector<std::string>& MissingColumns() const { return m_missing; }
+
+private:
+    RowEstimator& m_estimator;
+    EntryMapping& m_mapping;
+    RowSink& m_sink;
+    std::size_t m_width = 0; // fields in the header
+    std::vector<std::string> m_missing;
+    long long m_rows = 0;
+    long long m_refused = 0;
+    RowEstimate m_estimate;
+};
+
+} // namespace batch
