@@ -18,7 +18,7 @@ std::string CsvPump::MissingFieldsFault(const std::vector<std::string>& missing)
 }
 
 PumpedRows ParallelCsvPump::Pump(SurveyTable& table, const RunContext& run) {
-    const Split split{m_jobs, m_splitBytes};
+    const Split split{m_jobs, m_splitBytes, m_pieceWritten};
     const ParallelOutcome parallel = EstimateInParallel(run, split, CsvRows(), m_sink);
     if (!parallel.ran)
         return RowByRow(table, run.progress);

@@ -107,6 +107,7 @@ struct Piece {
     bool fault = false;
     bool readFailed = false;
     int readError = 0;
+    bool changed = false; // the file became shorter while it was read
 };
 
 // What a worker keeps from one piece to the next: its estimate of rows and its buffers.
@@ -163,13 +164,15 @@ public:
         ParallelOutcome outcome;
         outcome.ran = true;
         long long line = m_firstLine;
-        for (long long i = 0; i < m_blocks; ++i) {
+        long long i = 0;
+        for (; i < m_blocks; ++i) {
             Piece piece;
             if (!WriteParts(i, sink, piece))
                 break;
-            if (piece.readFailed) {
-                outcome.fault =
-                    "cannot read " + m_source.Name() + ": " + std::strerror(piece.readError);
+            if (piece.readFailed || piece.changed) {
+                outcome.fault = piece.changed ? m_source.ChangedFault()
+                                              : "cannot read " + m_source.Name() + ": " +
+                                                    std::strerror(piece.readError);
                 break;
             }
             sink.WriteWritten(piece.out);
@@ -187,10 +190,16 @@ public:
             line += piece.lines;
             progress.UpdateNow(outcome.rows,
                                static_cast<double>(piece.end) / static_cast<double>(m_size));
+            if (m_split.pieceWritten)
+                m_split.pieceWritten(i);
             if (!sink.Ok())
                 break;
         }
         Stop();
+        // Every piece read to the size the file had: it has the same size still, or what was
+        // written to it meanwhile is no part of the output.
+        if (i == m_blocks && !SameSize())
+            outcome.fault = m_source.ChangedFault();
         return outcome;
     }
 
@@ -243,11 +252,11 @@ private:
         std::atomic<std::int8_t>& counted = m_blockOdd[static_cast<std::size_t>(i)];
         counted.store(quotes % 2 != 0 ? 1 : 0, std::memory_order_release);
         counted.notify_all();
-        if (!whole) {
-            // An error, or a file that became shorter while it was read.
+        if (!readOk) {
             piece.readFailed = true;
-            piece.readError = readOk ? EIO : readError;
+            piece.readError = readError;
         }
+        piece.changed = readOk && !whole;
         return whole ? std::optional<long long>(quotes) : std::nullopt;
     }
 
@@ -265,7 +274,7 @@ private:
         if (i == 0) {
             start = m_dataStart;
         } else {
-            const int before = ByteBefore(blockStart);
+            const int before = ByteBefore(blockStart, piece);
             failed = before < 0;
             if (before == '\n' && !oddBefore)
                 start = blockStart;
@@ -282,7 +291,7 @@ private:
                                                   worker.scan, failed)
                                         .value_or(m_size);
         piece.start = std::min(piece.start, piece.end);
-        if (failed) {
+        if (failed && !piece.changed) {
             piece.readFailed = true;
             piece.readError = errno;
         }
@@ -317,9 +326,13 @@ private:
         for (long long at = std::max(piece.start, blockEnd); fed && !stopped && at < piece.end;) {
             const auto want =
                 static_cast<std::size_t>(std::min<long long>(PieceReadBytes, piece.end - at));
-            if (!ReadAt(m_fd, at, want, worker.bytes) || worker.bytes.size() != want) {
+            if (!ReadAt(m_fd, at, want, worker.bytes)) {
                 piece.readFailed = true;
-                piece.readError = worker.bytes.size() != want ? EIO : errno;
+                piece.readError = errno;
+                break;
+            }
+            if (worker.bytes.size() != want) {
+                piece.changed = true;
                 break;
             }
             fed = reader.Feed(worker.bytes);
@@ -327,7 +340,8 @@ private:
         }
         if (stopped)
             return false;
-        piece.fault = !piece.readFailed && (!fed || !reader.Finish());
+        const bool unread = piece.readFailed || piece.changed;
+        piece.fault = !unread && (!fed || !reader.Finish());
         piece.lines = reader.CurrentLine() - 1;
         piece.rows = worker.table.Rows() - rowsBefore;
         piece.refused = worker.table.RefusedRows() - refusedBefore;
@@ -370,11 +384,16 @@ private:
         return m_oddBefore[static_cast<std::size_t>(i)].load(std::memory_order_acquire) != 0;
     }
 
-    // The byte before at, or -1 where it cannot be read.
-    int ByteBefore(long long at) {
+    // The byte before at, or -1 where it cannot be read (piece.changed where the file no
+    // longer holds it).
+    int ByteBefore(long long at, Piece& piece) {
         std::string one;
-        if (!ReadAt(m_fd, at - 1, 1, one) || one.size() != 1)
+        if (!ReadAt(m_fd, at - 1, 1, one))
             return -1;
+        if (one.size() != 1) {
+            piece.changed = true;
+            return -1;
+        }
         return static_cast<unsigned char>(one[0]);
     }
 
@@ -402,6 +421,12 @@ private:
             if (!sink.Ok())
                 return false;
         }
+    }
+
+    // Whether the file still has the size that it was read to.
+    bool SameSize() const {
+        struct stat file {};
+        return fstat(m_fd, &file) == 0 && file.st_size == m_size;
     }
 
     // Under the lock: where piece i is kept while it is in flight.
@@ -520,6 +545,13 @@ ParallelOutcome EstimateInParallel(const RunContext& run, const Split& split,
     if (split.jobs < 2 || fstat(source.Descriptor(), &file) != 0 || !S_ISREG(file.st_mode))
         return {};
     const long long size = file.st_size;
+    if (size != source.Size()) {
+        // The file is no longer the one whose first rows the source read.
+        ParallelOutcome changed;
+        changed.ran = true;
+        changed.fault = source.ChangedFault();
+        return changed;
+    }
     const auto header =
         HeaderEnd(source.Descriptor(), source.Delimiter(), size, source.FieldNames());
     if (!header || size - header->first <= 2 * static_cast<long long>(split.blockBytes))

@@ -7,6 +7,7 @@
 #include "batch/RowPump.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ public:
         : CsvPump(source, sink), m_sink(sink), m_jobs(jobs), m_splitBytes(splitBytes) {}
     PumpedRows Pump(SurveyTable& table, const RunContext& run) override;
 
+    // For the tests: called with each piece's number once it is written, before the next.
+    void OnPieceWritten(std::function<void(long long piece)> call) { m_pieceWritten = call; }
+
 private:
     CsvSink& m_sink;
     unsigned m_jobs;
     std::size_t m_splitBytes;
+    std::function<void(long long)> m_pieceWritten;
 };
 
 } // namespace batch

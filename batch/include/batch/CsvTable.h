@@ -64,6 +64,10 @@ public:
     // The table's descriptor and delimiter, for a run that reads a file in pieces by offset.
     int Descriptor() const { return m_fd; }
     char Delimiter() const { return m_delimiter; }
+    // The size of a file when it was opened; -1 for a stream. A file that is found shorter or
+    // longer than that while it is read is a fault in the words of ChangedFault.
+    long long Size() const { return m_size; }
+    std::string ChangedFault() const { return m_name + ": the table changed while it was read"; }
 
 private:
     void Take(CsvRecord& record);
@@ -73,7 +77,8 @@ private:
     int m_fd;
     bool m_ownsDescriptor;
     char m_delimiter;
-    long long m_size = -1; // of a file; -1 for a stream
+    long long m_size = -1;  // of a file; -1 for a stream
+    long long m_toRead = 0; // the bytes of a file from where it was opened at
     long long m_bytesRead = 0;
     CsvReader m_reader;
     std::vector<CsvRecord> m_ready; // the records of the last piece read, the first m_count
