@@ -18,11 +18,16 @@
 namespace batch {
 
 CsvSource::CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter)
-    : m_fd(fd), m_ownsDescriptor(ownsDescriptor), m_name(std::move(name)), m_delimiter(delimiter),
-      m_reader(delimiter, [this](CsvRecord& r) { Take(r); }), m_chunk(64 * 1024, '\0') {
+    : CsvRecordRow(std::move(name)), m_fd(fd), m_ownsDescriptor(ownsDescriptor),
+      m_delimiter(delimiter), m_reader(delimiter, [this](CsvRecord& r) { Take(r); }),
+      m_chunk(64 * 1024, '\0') {
     struct stat file {};
-    if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode))
+    if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
         m_size = file.st_size;
+        // Standard input may be a file already read in part.
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        m_toRead = m_size - (at > 0 ? static_cast<long long>(at) : 0);
+    }
 }
 
 double CsvSource::DoneFraction() const {
@@ -72,8 +77,16 @@ void CsvSource::Fill() {
             m_ended = true;
         } else if (n == 0) {
             m_ended = true;
-            if (!m_reader.Finish())
+            // A file cut short ends in the middle of a row, which is not given. (A file whose
+            // size is 0 may be one the kernel makes as it is read, of no size known.)
+            if (m_size > 0 && m_bytesRead < m_toRead)
+                m_fault = ChangedFault();
+            else if (!m_reader.Finish())
                 m_fault = m_name + ": " + m_reader.Fault();
+        } else if (m_size > 0 && m_bytesRead + n > m_toRead) {
+            // Bytes after the file's end: what was written while it was read.
+            m_ended = true;
+            m_fault = ChangedFault();
         } else {
             m_bytesRead += n;
             if (!m_reader.Feed(std::string_view(m_chunk.data(), static_cast<std::size_t>(n)))) {
@@ -94,13 +107,14 @@ bool CsvSource::Next() {
             return false;
     }
     ++m_next;
+    Show(m_ready[m_next - 1]);
     return true;
 }
 
 bool CsvSource::Start() {
     if (!Next())
         return false;
-    const CsvRecord& header = Current();
+    const CsvRecord& header = m_ready[m_next - 1];
     m_names.assign(header.fields.begin(),
                    header.fields.begin() + static_cast<std::ptrdiff_t>(header.count));
     return true;

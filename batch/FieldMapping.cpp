@@ -295,8 +295,22 @@ bool FieldMapping::IsTreeType(std::string_view name) const {
 
 RowEntry FieldMapping::EntryOf(const RowSource& row) const {
     RowEntry entry;
+    FindTree(row, entry);
+    const std::optional<std::string_view> unit = FindSizeAndUnit(row, entry);
+    if (!m_choice.diameter.empty() && entry.girth.Kind() != FieldKind::Empty)
+        entry.girth = GirthOfDiameter(entry.girth, unit);
+    if (!m_choice.category.empty()) {
+        entry.category = FieldValue::OfText(m_choice.category);
+    } else if (m_category) {
+        entry.category = ValueOf(row, *m_category, m_categoryText);
+    }
+    if (m_decline)
+        entry.decline = ValueOf(row, *m_decline, m_declineText);
+    return entry;
+}
 
-    // The tree: the first alternative whose name is a tree type or maps to one.
+// The tree: the first alternative whose name is a tree type or maps to one.
+void FieldMapping::FindTree(const RowSource& row, RowEntry& entry) const {
     m_treeName.clear();
     bool found = false;
     for (const std::vector<Place>& alternative : m_tree) {
@@ -324,8 +338,12 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
     }
     entry.tree = FieldValue::OfText(found ? m_treeType : m_treeName);
     entry.treeName = m_treeName;
+}
 
-    // The unit: the size's own, else the layer's, else the row's.
+// The size as entry.girth, and its unit as entry.unit: the size's own, else the layer's, else
+// the row's. Returns the unit as the estimate names it, where it is one.
+std::optional<std::string_view> FieldMapping::FindSizeAndUnit(const RowSource& row,
+                                                              RowEntry& entry) const {
     std::optional<std::string_view> unit;
     bool unknownUnit = false;
     FieldValue size = m_girth ? ValueOf(row, *m_girth, m_girthText) : FieldValue{};
@@ -338,6 +356,7 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
             unknownUnit = true;
         }
     }
+    entry.girth = size;
     if (unknownUnit) {
         // The estimate refuses a unit it does not know, in its own words.
         m_unitText = std::string(Trimmed(size.Text()));
@@ -352,37 +371,29 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
         unit = UnitNamed(m_unitText);
         entry.unit = FieldValue::OfText(unit ? *unit : std::string_view(m_unitText));
     }
+    return unit;
+}
 
-    if (m_choice.diameter.empty() || size.Kind() == FieldKind::Empty) {
-        entry.girth = size;
+// A diameter becomes the girth of pi x diameter, in the diameter's unit.
+FieldValue FieldMapping::GirthOfDiameter(const FieldValue& size,
+                                         std::optional<std::string_view> unit) {
+    double diameter = 0;
+    if (size.Kind() == FieldKind::Number) {
+        diameter = size.Number();
+    } else if (unit && *unit == "Feet") {
+        // As typed in feet: 1.6 is 1 ft 6 in.
+        const std::string_view text = Trimmed(size.Text());
+        const std::size_t point = text.find_first_of(".,");
+        double feet = 0;
+        double inches = 0;
+        LeadingNumber(text.substr(0, point), feet);
+        if (point != std::string_view::npos)
+            LeadingNumber(text.substr(point + 1), inches);
+        diameter = feet + (feet < 0 ? -inches : inches) / 12;
     } else {
-        double diameter = 0;
-        if (size.Kind() == FieldKind::Number) {
-            diameter = size.Number();
-        } else if (unit && *unit == "Feet") {
-            // As typed in feet: 1.6 is 1 ft 6 in.
-            const std::string_view text = Trimmed(size.Text());
-            const std::size_t point = text.find_first_of(".,");
-            double feet = 0;
-            double inches = 0;
-            LeadingNumber(text.substr(0, point), feet);
-            if (point != std::string_view::npos)
-                LeadingNumber(text.substr(point + 1), inches);
-            diameter = feet + (feet < 0 ? -inches : inches) / 12;
-        } else {
-            LeadingNumber(Trimmed(size.Text()), diameter);
-        }
-        entry.girth = FieldValue::OfNumber(std::numbers::pi * diameter);
+        LeadingNumber(Trimmed(size.Text()), diameter);
     }
-
-    if (!m_choice.category.empty()) {
-        entry.category = FieldValue::OfText(m_choice.category);
-    } else if (m_category) {
-        entry.category = ValueOf(row, *m_category, m_categoryText);
-    }
-    if (m_decline)
-        entry.decline = ValueOf(row, *m_decline, m_declineText);
-    return entry;
+    return FieldValue::OfNumber(std::numbers::pi * diameter);
 }
 
 } // namespace batch

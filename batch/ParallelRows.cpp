@@ -2,6 +2,9 @@
 #include "ParallelRows.h"
 
 #include "batch/CsvReader.h"
+#include "batch/EntryMapping.h"
+#include "batch/RowEstimator.h"
+#include "batch/SurveyTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,30 +48,6 @@ bool ReadAt(int fd, long long at, std::size_t size, std::string& out) {
     out.resize(got);
     return true;
 }
-
-// The current record of a piece's reader as a row source.
-class RecordRow : public RowSource {
-public:
-    explicit RecordRow(const std::string& name) : m_name(name) {}
-    void Set(const CsvRecord& record) { m_record = &record; }
-    const std::string& Name() const override { return m_name; }
-    bool Start() override { return false; }
-    const std::vector<std::string>& FieldNames() const override { return m_names; }
-    bool Next() override { return false; }
-    const std::string& Fault() const override { return m_fault; }
-    std::size_t FieldCount() const override { return m_record->count; }
-    FieldValue Field(std::size_t index) const override {
-        return FieldValue::OfText(m_record->Field(index));
-    }
-    long long Line() const override { return m_record->line; }
-    std::string_view PlainFields() const override { return m_record->plain; }
-
-private:
-    const std::string& m_name;
-    const CsvRecord* m_record = nullptr;
-    std::vector<std::string> m_names;
-    std::string m_fault;
-};
 
 // The first record boundary in bytes, read with odd telling whether the quotes before them
 // are odd: the offset after the first line feed outside quotes. Where there is none, odd is
@@ -128,18 +107,37 @@ struct Piece {
     bool fault = false;
     bool readFailed = false;
     int readError = 0;
+    bool changed = false; // the file became shorter while it was read
+};
+
+// What a worker keeps from one piece to the next: its estimate of rows and its buffers.
+struct Worker {
+    Worker(const RunContext& run, const CsvSource& source)
+        : estimator(run.species, run.currentYear, run.options.DecimalSeparator()),
+          sink(out, source.Delimiter()), table(estimator, mapping, sink),
+          row(source.Name(), source.FieldNames()) {
+        table.TakeHeader(source);
+    }
+    RowEstimator estimator;
+    ColumnsByName mapping;
+    std::string out; // the piece's output
+    CsvSink sink;
+    SurveyTable table;
+    CsvRecordRow row;
+    std::string block; // the block read
+    std::string bytes; // the piece's bytes after the block
+    std::string scan;
 };
 
 class Engine {
 public:
-    Engine(const Options& options, const data::SpeciesData& species, int year,
-           const CsvSource& source, long long dataStart, long long size)
-        : m_options(options), m_species(species), m_year(year), m_source(source),
-          m_fd(source.Descriptor()), m_delimiter(source.Delimiter()), m_dataStart(dataStart),
-          m_size(size),
-          m_blockBytes(static_cast<long long>(std::max<std::size_t>(options.splitBytes, 1))),
+    Engine(const RunContext& run, const Split& split, const CsvSource& source, long long dataStart,
+           long long size)
+        : m_run(run), m_split(split), m_source(source), m_fd(source.Descriptor()),
+          m_delimiter(source.Delimiter()), m_dataStart(dataStart), m_size(size),
+          m_blockBytes(static_cast<long long>(std::max<std::size_t>(split.blockBytes, 1))),
           m_blocks((size - dataStart + m_blockBytes - 1) / m_blockBytes),
-          m_window(4 * static_cast<long long>(options.Jobs())),
+          m_window(4 * static_cast<long long>(split.jobs)),
           m_blockOdd(new std::atomic<std::int8_t>[static_cast<std::size_t>(m_blocks)]),
           m_oddBefore(new std::atomic<std::int8_t>[static_cast<std::size_t>(m_blocks) + 1]),
           m_pieces(static_cast<std::size_t>(std::min(m_window, m_blocks))) {
@@ -150,130 +148,14 @@ public:
 
     long long Blocks() const { return m_blocks; }
 
+    // A worker's loop: the next block not yet taken, while the window has room for it.
     void Work() {
-        RowEstimator estimator(m_species, m_year, m_options.DecimalSeparator());
-        ColumnsByName mapping;
-        std::string out;
-        CsvSink sink(out, m_delimiter);
-        std::string block; // the block read
-        std::string bytes; // the piece's bytes after the block
-        SurveyTable table(estimator, mapping, sink);
-        table.TakeHeader(m_source);
-        RecordRow row(m_source.Name());
-        std::string scan;
-        for (;;) {
-            long long i = 0;
-            {
-                std::unique_lock lock(m_mutex);
-                m_windowOpen.wait(lock, [&] {
-                    return m_stop || m_next >= m_blocks || m_next < m_written + m_window;
-                });
-                if (m_stop || m_next >= m_blocks)
-                    return;
-                i = m_next++;
-                // An output buffer of an earlier piece, its room kept: the buffers in use are
-                // bounded by the window, and so is the memory.
-                if (!m_spare.empty()) {
-                    out.swap(m_spare.back());
-                    m_spare.pop_back();
-                }
-            }
+        Worker worker(m_run, m_source);
+        while (const std::optional<long long> i = TakeBlock(worker.out)) {
             Piece piece;
-            const long long blockStart = m_dataStart + i * m_blockBytes;
-            const long long blockEnd = std::min(blockStart + m_blockBytes, m_size);
-            const bool readOk =
-                ReadAt(m_fd, blockStart, static_cast<std::size_t>(blockEnd - blockStart), block);
-            const int readError = readOk ? 0 : errno;
-            const bool whole =
-                readOk && static_cast<long long>(block.size()) == blockEnd - blockStart;
-            const long long quotes = whole ? static_cast<long long>(QuotesIn(block)) : 0;
-            std::atomic<std::int8_t>& counted = m_blockOdd[static_cast<std::size_t>(i)];
-            counted.store(quotes % 2 != 0 ? 1 : 0, std::memory_order_release);
-            counted.notify_all();
-            const bool oddBefore = OddBefore(i);
-            if (!whole) {
-                // An error, or a file that became shorter while it was read.
-                piece.readFailed = true;
-                piece.readError = readOk ? EIO : readError;
-            } else {
-                // The piece: from the first boundary at or after the block's start to the first
-                // at or after the next block's, each found by the byte before it.
-                bool failed = false;
-                // Only a boundary inside the block starts a piece: a block without one (in a
-                // quoted field longer than a block, or a table of CR line ends) belongs to the
-                // piece before it, which reads on to the next boundary.
-                std::optional<long long> start;
-                if (i == 0) {
-                    start = m_dataStart;
-                } else {
-                    const int before = ByteBefore(blockStart);
-                    failed = before < 0;
-                    if (before == '\n' && !oddBefore)
-                        start = blockStart;
-                    else if (bool odd = oddBefore; const auto in = BoundaryIn(block, odd))
-                        start = blockStart + static_cast<long long>(*in);
-                }
-                const bool lastBlock = i + 1 == m_blocks;
-                const bool oddAtLast =
-                    (oddBefore != ((quotes - (block.back() == '"' ? 1 : 0)) % 2 != 0));
-                piece.start = start ? *start : blockEnd;
-                piece.end = piece.start;
-                if (start && !failed)
-                    piece.end = lastBlock ? m_size
-                                          : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size,
-                                                          scan, failed)
-                                                .value_or(m_size);
-                piece.start = std::min(piece.start, piece.end);
-                if (failed) {
-                    piece.readFailed = true;
-                    piece.readError = errno;
-                } else {
-                    out.clear();
-                    const long long rowsBefore = table.Rows();
-                    const long long refusedBefore = table.RefusedRows();
-                    bool stopped = false;
-                    CsvReader reader(m_delimiter, [&](const CsvRecord& record) {
-                        if (stopped)
-                            return;
-                        row.Set(record);
-                        table.TakeRow(row);
-                        if (out.size() >= PartBytes)
-                            stopped = !HandOn(i, out);
-                    });
-                    reader.ContinueTable(1);
-                    // The piece's bytes in the block as read; those after it, a part at a time.
-                    const auto inBlock = static_cast<std::size_t>(std::min(piece.end, blockEnd) -
-                                                                  std::min(piece.start, blockEnd));
-                    bool fed = reader.Feed(std::string_view(block).substr(
-                        static_cast<std::size_t>(piece.start - blockStart), inBlock));
-                    for (long long at = std::max(piece.start, blockEnd);
-                         fed && !stopped && at < piece.end;) {
-                        const auto want = static_cast<std::size_t>(
-                            std::min<long long>(PieceReadBytes, piece.end - at));
-                        if (!ReadAt(m_fd, at, want, bytes) || bytes.size() != want) {
-                            piece.readFailed = true;
-                            piece.readError = bytes.size() != want ? EIO : errno;
-                            break;
-                        }
-                        fed = reader.Feed(bytes);
-                        at += static_cast<long long>(want);
-                    }
-                    if (stopped)
-                        return;
-                    piece.fault = !piece.readFailed && (!fed || !reader.Finish());
-                    piece.lines = reader.CurrentLine() - 1;
-                    piece.rows = table.Rows() - rowsBefore;
-                    piece.refused = table.RefusedRows() - refusedBefore;
-                    piece.out = std::move(out);
-                    out = std::string();
-                }
-            }
-            std::unique_lock lock(m_mutex);
-            Piece& done = Slot(i);
-            piece.parts = std::move(done.parts);
-            piece.ready = true;
-            done = std::move(piece);
-            m_forWriter.notify_one();
+            if (!EstimatePiece(*i, worker, piece))
+                return;
+            Publish(*i, std::move(piece));
         }
     }
 
@@ -282,37 +164,15 @@ public:
         ParallelOutcome outcome;
         outcome.ran = true;
         long long line = m_firstLine;
-        for (long long i = 0; i < m_blocks; ++i) {
+        long long i = 0;
+        for (; i < m_blocks; ++i) {
             Piece piece;
-            bool sinkFailed = false;
-            for (;;) {
-                std::string part;
-                {
-                    std::unique_lock lock(m_mutex);
-                    Piece& waited = Slot(i);
-                    m_forWriter.wait(lock, [&] { return waited.ready || !waited.parts.empty(); });
-                    if (waited.parts.empty()) {
-                        piece = std::move(waited);
-                        waited = Piece{};
-                        m_written = i + 1;
-                        m_windowOpen.notify_one();
-                        break;
-                    }
-                    part = std::move(waited.parts.front());
-                    waited.parts.erase(waited.parts.begin());
-                    m_partTaken.notify_all();
-                }
-                sink.WriteWritten(part);
-                if (!sink.Ok()) {
-                    sinkFailed = true;
-                    break;
-                }
-            }
-            if (sinkFailed)
+            if (!WriteParts(i, sink, piece))
                 break;
-            if (piece.readFailed) {
-                outcome.fault =
-                    "cannot read " + m_source.Name() + ": " + std::strerror(piece.readError);
+            if (piece.readFailed || piece.changed) {
+                outcome.fault = piece.changed ? m_source.ChangedFault()
+                                              : "cannot read " + m_source.Name() + ": " +
+                                                    std::strerror(piece.readError);
                 break;
             }
             sink.WriteWritten(piece.out);
@@ -330,10 +190,16 @@ public:
             line += piece.lines;
             progress.UpdateNow(outcome.rows,
                                static_cast<double>(piece.end) / static_cast<double>(m_size));
+            if (m_split.pieceWritten)
+                m_split.pieceWritten(i);
             if (!sink.Ok())
                 break;
         }
         Stop();
+        // Every piece read to the size the file had: it has the same size still, or what was
+        // written to it meanwhile is no part of the output.
+        if (i == m_blocks && !SameSize())
+            outcome.fault = m_source.ChangedFault();
         return outcome;
     }
 
@@ -347,6 +213,153 @@ public:
     void SetFirstLine(long long line) { m_firstLine = line; }
 
 private:
+    long long BlockStart(long long i) const { return m_dataStart + i * m_blockBytes; }
+    long long BlockEnd(long long i) const { return std::min(BlockStart(i) + m_blockBytes, m_size); }
+
+    // Under the lock, the next block to estimate, once the window has room for it; none when the
+    // run has stopped or every block is taken. out takes the room of an earlier piece's output:
+    // the buffers in use are bounded by the window, and so is the memory.
+    std::optional<long long> TakeBlock(std::string& out) {
+        std::unique_lock lock(m_mutex);
+        m_windowOpen.wait(
+            lock, [&] { return m_stop || m_next >= m_blocks || m_next < m_written + m_window; });
+        if (m_stop || m_next >= m_blocks)
+            return std::nullopt;
+        if (!m_spare.empty()) {
+            out.swap(m_spare.back());
+            m_spare.pop_back();
+        }
+        return m_next++;
+    }
+
+    // The piece of block i, estimated; false once the run has stopped while it was handed on.
+    bool EstimatePiece(long long i, Worker& worker, Piece& piece) {
+        const std::optional<long long> quotes = ReadBlock(i, worker.block, piece);
+        const bool oddBefore = OddBefore(i);
+        if (!quotes || !FindBounds(i, *quotes, oddBefore, worker, piece))
+            return true;
+        return EstimateRows(i, worker, piece);
+    }
+
+    // Reads block i and tells the other workers whether its quotes are odd: the number of its
+    // quotes, or none where it cannot be read whole (piece says why).
+    std::optional<long long> ReadBlock(long long i, std::string& block, Piece& piece) {
+        const long long size = BlockEnd(i) - BlockStart(i);
+        const bool readOk = ReadAt(m_fd, BlockStart(i), static_cast<std::size_t>(size), block);
+        const int readError = readOk ? 0 : errno;
+        const bool whole = readOk && static_cast<long long>(block.size()) == size;
+        const long long quotes = whole ? static_cast<long long>(QuotesIn(block)) : 0;
+        std::atomic<std::int8_t>& counted = m_blockOdd[static_cast<std::size_t>(i)];
+        counted.store(quotes % 2 != 0 ? 1 : 0, std::memory_order_release);
+        counted.notify_all();
+        if (!readOk) {
+            piece.readFailed = true;
+            piece.readError = readError;
+        }
+        piece.changed = readOk && !whole;
+        return whole ? std::optional<long long>(quotes) : std::nullopt;
+    }
+
+    // The bounds of piece i: from the first boundary at or after its block's start to the first
+    // at or after the next block's, each found by the byte before it. Only a boundary inside the
+    // block starts a piece: a block without one (in a quoted field longer than a block, or a
+    // table of CR line ends) belongs to the piece before it, which reads on to the next
+    // boundary. False, with piece telling why, where the bytes cannot be read.
+    bool FindBounds(long long i, long long quotes, bool oddBefore, Worker& worker, Piece& piece) {
+        const long long blockStart = BlockStart(i);
+        const long long blockEnd = BlockEnd(i);
+        const std::string& block = worker.block;
+        bool failed = false;
+        std::optional<long long> start;
+        if (i == 0) {
+            start = m_dataStart;
+        } else {
+            const int before = ByteBefore(blockStart, piece);
+            failed = before < 0;
+            if (before == '\n' && !oddBefore)
+                start = blockStart;
+            else if (bool odd = oddBefore; const auto in = BoundaryIn(block, odd))
+                start = blockStart + static_cast<long long>(*in);
+        }
+        const bool lastBlock = i + 1 == m_blocks;
+        const bool oddAtLast = (oddBefore != ((quotes - (block.back() == '"' ? 1 : 0)) % 2 != 0));
+        piece.start = start ? *start : blockEnd;
+        piece.end = piece.start;
+        if (start && !failed)
+            piece.end = lastBlock ? m_size
+                                  : BoundaryAfter(m_fd, blockEnd - 1, oddAtLast, m_size,
+                                                  worker.scan, failed)
+                                        .value_or(m_size);
+        piece.start = std::min(piece.start, piece.end);
+        if (failed && !piece.changed) {
+            piece.readFailed = true;
+            piece.readError = errno;
+        }
+        return !failed;
+    }
+
+    // The rows of the piece, estimated into the worker's output and handed on a part at a time
+    // once it grows long; false once the run has stopped.
+    bool EstimateRows(long long i, Worker& worker, Piece& piece) {
+        const long long blockStart = BlockStart(i);
+        const long long blockEnd = BlockEnd(i);
+        std::string& out = worker.out;
+        out.clear();
+        const long long rowsBefore = worker.table.Rows();
+        const long long refusedBefore = worker.table.RefusedRows();
+        bool stopped = false;
+        CsvReader reader(m_delimiter, [&](const CsvRecord& record) {
+            if (stopped)
+                return;
+            worker.row.Show(record);
+            worker.table.TakeRow(worker.row);
+            if (out.size() >= PartBytes)
+                stopped = !HandOn(i, out);
+        });
+        reader.ContinueTable(1);
+        // The piece's bytes in the block as read; those after it, a part at a time.
+        const auto inBlock = static_cast<std::size_t>(std::min(piece.end, blockEnd) -
+                                                      std::min(piece.start, blockEnd));
+        bool fed =
+            reader.Feed(std::string_view(worker.block)
+                            .substr(static_cast<std::size_t>(piece.start - blockStart), inBlock));
+        for (long long at = std::max(piece.start, blockEnd); fed && !stopped && at < piece.end;) {
+            const auto want =
+                static_cast<std::size_t>(std::min<long long>(PieceReadBytes, piece.end - at));
+            if (!ReadAt(m_fd, at, want, worker.bytes)) {
+                piece.readFailed = true;
+                piece.readError = errno;
+                break;
+            }
+            if (worker.bytes.size() != want) {
+                piece.changed = true;
+                break;
+            }
+            fed = reader.Feed(worker.bytes);
+            at += static_cast<long long>(want);
+        }
+        if (stopped)
+            return false;
+        const bool unread = piece.readFailed || piece.changed;
+        piece.fault = !unread && (!fed || !reader.Finish());
+        piece.lines = reader.CurrentLine() - 1;
+        piece.rows = worker.table.Rows() - rowsBefore;
+        piece.refused = worker.table.RefusedRows() - refusedBefore;
+        piece.out = std::move(out);
+        out = std::string();
+        return true;
+    }
+
+    // Under the lock, piece i as done, for the writer.
+    void Publish(long long i, Piece piece) {
+        std::unique_lock lock(m_mutex);
+        Piece& done = Slot(i);
+        piece.parts = std::move(done.parts);
+        piece.ready = true;
+        done = std::move(piece);
+        m_forWriter.notify_one();
+    }
+
     // Whether the quotes before block i are odd, once every block before it is counted: each
     // block's count comes soon after it is taken, and blocks are taken in order. The parity
     // before each block is worked out once, by whichever thread comes first, without a lock.
@@ -371,12 +384,49 @@ private:
         return m_oddBefore[static_cast<std::size_t>(i)].load(std::memory_order_acquire) != 0;
     }
 
-    // The byte before at, or -1 where it cannot be read.
-    int ByteBefore(long long at) {
+    // The byte before at, or -1 where it cannot be read (piece.changed where the file no
+    // longer holds it).
+    int ByteBefore(long long at, Piece& piece) {
         std::string one;
-        if (!ReadAt(m_fd, at - 1, 1, one) || one.size() != 1)
+        if (!ReadAt(m_fd, at - 1, 1, one))
             return -1;
+        if (one.size() != 1) {
+            piece.changed = true;
+            return -1;
+        }
         return static_cast<unsigned char>(one[0]);
+    }
+
+    // Waits for piece i, writing the parts of it handed on meanwhile; false where the sink
+    // fails. piece is the rest of it.
+    bool WriteParts(long long i, CsvSink& sink, Piece& piece) {
+        for (;;) {
+            std::string part;
+            {
+                std::unique_lock lock(m_mutex);
+                Piece& waited = Slot(i);
+                m_forWriter.wait(lock, [&] { return waited.ready || !waited.parts.empty(); });
+                if (waited.parts.empty()) {
+                    piece = std::move(waited);
+                    waited = Piece{};
+                    m_written = i + 1;
+                    m_windowOpen.notify_one();
+                    return true;
+                }
+                part = std::move(waited.parts.front());
+                waited.parts.erase(waited.parts.begin());
+                m_partTaken.notify_all();
+            }
+            sink.WriteWritten(part);
+            if (!sink.Ok())
+                return false;
+        }
+    }
+
+    // Whether the file still has the size that it was read to.
+    bool SameSize() const {
+        struct stat file {};
+        return fstat(m_fd, &file) == 0 && file.st_size == m_size;
     }
 
     // Under the lock: where piece i is kept while it is in flight.
@@ -417,9 +467,8 @@ private:
         return reader.Fault();
     }
 
-    const Options& m_options;
-    const data::SpeciesData& m_species;
-    int m_year;
+    const RunContext& m_run;
+    const Split& m_split;
     const CsvSource& m_source;
     int m_fd;
     char m_delimiter;
@@ -490,27 +539,33 @@ std::optional<std::pair<long long, long long>> HeaderEnd(int fd, char delimiter,
 
 } // namespace
 
-ParallelOutcome EstimateInParallel(const Options& options, const data::SpeciesData& species,
-                                   int currentYear, const CsvSource& source, CsvSink& sink,
-                                   ProgressReport& progress) {
-    const unsigned jobs = options.Jobs();
+ParallelOutcome EstimateInParallel(const RunContext& run, const Split& split,
+                                   const CsvSource& source, CsvSink& sink) {
     struct stat file {};
-    if (jobs < 2 || fstat(source.Descriptor(), &file) != 0 || !S_ISREG(file.st_mode))
+    if (split.jobs < 2 || fstat(source.Descriptor(), &file) != 0 || !S_ISREG(file.st_mode))
         return {};
     const long long size = file.st_size;
+    if (size != source.Size()) {
+        // The file is no longer the one whose first rows the source read.
+        ParallelOutcome changed;
+        changed.ran = true;
+        changed.fault = source.ChangedFault();
+        return changed;
+    }
     const auto header =
         HeaderEnd(source.Descriptor(), source.Delimiter(), size, source.FieldNames());
-    if (!header || size - header->first <= 2 * static_cast<long long>(options.splitBytes))
+    if (!header || size - header->first <= 2 * static_cast<long long>(split.blockBytes))
         return {};
 
-    Engine engine(options, species, currentYear, source, header->first, size);
+    Engine engine(run, split, source, header->first, size);
     engine.SetFirstLine(header->second);
-    const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, engine.Blocks()));
+    const unsigned workers =
+        static_cast<unsigned>(std::min<long long>(split.jobs, engine.Blocks()));
     std::vector<std::thread> threads;
     threads.reserve(workers);
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back([&engine] { engine.Work(); });
-    ParallelOutcome outcome = engine.Write(sink, progress);
+    ParallelOutcome outcome = engine.Write(sink, run.progress);
     for (std::thread& t : threads)
         t.join();
     return outcome;

@@ -12,11 +12,10 @@
 // table, as one thread tells it.
 
 #include "batch/CsvTable.h"
-#include "batch/Options.h"
-#include "batch/ProgressReport.h"
-#include "batch/SurveyTable.h"
-#include "data/SpeciesData.h"
+#include "batch/RowPump.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace batch {
@@ -28,11 +27,19 @@ struct ParallelOutcome {
     std::string fault; // the source's fault, as CsvSource::Fault() words it
 };
 
+// How the table is shared: the threads, the size of a block, and a call after each piece is
+// written (none outside the tests).
+struct Split {
+    unsigned jobs = 1;
+    std::size_t blockBytes = 32 * 1024;
+    std::function<void(long long piece)> pieceWritten;
+};
+
 // After the header has been taken from source and written to sink: estimates every other row
-// on options.Jobs() threads, when the table is a file of more than two blocks. Reads the file
-// by its own offsets; the source is not read further.
-ParallelOutcome EstimateInParallel(const Options& options, const data::SpeciesData& species,
-                                   int currentYear, const CsvSource& source, CsvSink& sink,
-                                   ProgressReport& progress);
+// on split.jobs threads, when the table is a file of more than two blocks. Reads the file by its
+// own offsets; the source is not read further. A file that becomes shorter or longer than its
+// size when it was opened is a fault of its own (CsvSource::ChangedFault).
+ParallelOutcome EstimateInParallel(const RunContext& run, const Split& split,
+                                   const CsvSource& source, CsvSink& sink);
 
 } // namespace batch

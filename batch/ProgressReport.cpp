@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/ProgressReport.h"
 
-#include "batch/Run.h"
-
 #include <cerrno>
 #include <cstdio>
 

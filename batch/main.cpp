@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
+#include "batch/CommandLine.h"
+#include "batch/CsvPump.h"
 #include "batch/CsvTable.h"
-#include "batch/LayerRows.h"
+#include "batch/LayerMapping.h"
+#include "batch/LayerModule.h"
+#include "batch/LayerPump.h"
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
 #include "batch/Run.h"
@@ -14,27 +18,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    batch::Options options;
-    if (const std::optional<int> status =
-            batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
-        return *status;
+namespace {
 
-    batch::HandleEndingSignals();
-    if (batch::RunsOverLayers(options)) {
-        if (const std::string fault = batch::LayerOptionsFault(options); !fault.empty()) {
-            std::cerr << batch::ProgramName << ": " << fault << "\n";
-            return 2;
-        }
-        std::string unopened;
-        const batch::LayerRows* layers = batch::OpenLayerRows(unopened);
-        if (layers == nullptr) {
-            std::cerr << batch::ProgramName << ": " << unopened << "\n";
-            return 2;
-        }
-        const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
-        return batch::Run(options, *run.source, *run.sink, std::cerr);
+// A run over GIS layers, through the layer module.
+int RunOverLayers(const batch::Options& options) {
+    if (const std::string fault = batch::LayerOptionsFault(options); !fault.empty()) {
+        std::cerr << batch::ProgramName << ": " << fault << "\n";
+        return 2;
     }
+    std::string unopened;
+    const batch::LayerRows* layers = batch::OpenLayerRows(unopened);
+    if (layers == nullptr) {
+        std::cerr << batch::ProgramName << ": " << unopened << "\n";
+        return 2;
+    }
+    batch::LayerPump pump(layers->Rows(options, batch::RemoveStagingOnEndingSignals));
+    return batch::Run(options, pump, std::cerr);
+}
+
+// A run over a CSV table: a file read in pieces on several threads, or a stream row by row.
+int RunOverTable(const batch::Options& options) {
     const bool fromStdin = options.input.empty() || options.input == "-";
     int inFd = STDIN_FILENO;
     if (!fromStdin) {
@@ -53,5 +56,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     batch::CsvSink sink(output, options.delimiter);
-    return batch::Run(options, source, sink, std::cerr);
+    if (options.Jobs() > 1) {
+        batch::ParallelCsvPump pump(source, sink, options.Jobs());
+        return batch::Run(options, pump, std::cerr);
+    }
+    batch::CsvPump pump(source, sink);
+    return batch::Run(options, pump, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    batch::Options options;
+    if (const std::optional<int> status =
+            batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
+        return *status;
+
+    batch::HandleEndingSignals();
+    return batch::RunsOverLayers(options) ? RunOverLayers(options) : RunOverTable(options);
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReaderInternals.h"
 
-#include "calc/TextCase.h"
-
 #include <cpl_string.h>
 
 #include <charconv>
@@ -77,7 +75,6 @@ std::unique_ptr<LayerReader> LayerReader::Open(const LayerRequest& request, std:
     for (int i = 0; i < definition.GetFieldCount(); ++i) {
         const OGRFieldDefn& field = *definition.GetFieldDefn(i);
         impl->fieldNames.emplace_back(field.GetNameRef());
-        impl->foldedNames.push_back(calc::FoldedCase(field.GetNameRef()));
         const OGRFieldType type = field.GetType();
         impl->numeric.push_back(type == OFTInteger || type == OFTInteger64 || type == OFTReal);
     }
@@ -110,14 +107,6 @@ const std::string& LayerReader::LayerName() const {
 
 const std::vector<std::string>& LayerReader::FieldNames() const {
     return m_impl->fieldNames;
-}
-
-std::optional<std::size_t> LayerReader::FieldIndex(std::string_view name) const {
-    const std::string folded = calc::FoldedCase(std::string(name));
-    for (std::size_t i = 0; i < m_impl->foldedNames.size(); ++i)
-        if (m_impl->foldedNames[i] == folded)
-            return i;
-    return std::nullopt;
 }
 
 bool LayerReader::Next() {

@@ -81,7 +81,6 @@ struct LayerWriter::Impl {
     std::vector<int> fieldMap; // the output's field for each of the source's
     std::vector<int> addedIndex;
     std::vector<FieldType> addedTypes;
-    std::vector<std::string> addedNames;
     struct Pending {
         bool set = false;
         long long integer = 0;
@@ -289,7 +288,6 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
         }
         impl->addedIndex.push_back(impl->layer->GetLayerDefn()->GetFieldCount() - 1);
         impl->addedTypes.push_back(added.type);
-        impl->addedNames.push_back(chosen);
     }
     impl->pending.resize(request.added.size());
     impl->feature.reset(new OGRFeature(impl->layer->GetLayerDefn()));
@@ -301,10 +299,6 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
 
 const std::string& LayerWriter::DriverName() const {
     return m_impl->driverName;
-}
-
-const std::vector<std::string>& LayerWriter::AddedNames() const {
-    return m_impl->addedNames;
 }
 
 void LayerWriter::SetInteger(std::size_t added, long long value) {

@@ -19,7 +19,6 @@ struct LayerReader::Impl {
     std::string driverName;
     std::string layerName;
     std::vector<std::string> fieldNames;
-    std::vector<std::string> foldedNames;
     std::vector<bool> numeric;
     OGRFeatureUniquePtr feature;
     long long number = 0;

@@ -4,7 +4,7 @@
 // (gis/LayerReader.h) with their typed values, and written back through GDAL
 // (gis/LayerWriter.h) as they came, with the estimate's typed fields added.
 
-#include "batch/LayerRows.h"
+#include "batch/LayerModule.h"
 #include "batch/Options.h"
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"

@@ -6,7 +6,7 @@
 
 #include "LayerFeatures.h"
 
-#include "batch/LayerRows.h"
+#include "batch/LayerModule.h"
 #include "gis/LayerReader.h"
 
 #include <cstring>

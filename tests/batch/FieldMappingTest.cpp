@@ -6,6 +6,7 @@
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
+#include "batch/RowEstimator.h"
 #include "tests/batch/SmallSpecies.h"
 #include "tests/support/TestRows.h"
 

@@ -2,7 +2,7 @@
 // The survey program's command line, parsed as main parses it: what each option takes, and the
 // usage errors (status 2, the option named) for what it does not.
 
-#include "batch/Options.h"
+#include "batch/CommandLine.h"
 #include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>

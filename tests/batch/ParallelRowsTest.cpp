@@ -4,6 +4,7 @@
 // breaks and quotes fall across the points where the table is split, and on tables that turn
 // out malformed after many good rows.
 
+#include "batch/CsvPump.h"
 #include "batch/CsvTable.h"
 #include "batch/Options.h"
 #include "batch/Run.h"
@@ -14,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,7 +48,6 @@ protected:
         std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
         batch::Options run = options;
         run.jobs = jobs;
-        run.splitBytes = splitBytes;
         run.progress = batch::Options::Progress::None;
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         EXPECT_GE(fd, 0);
@@ -53,7 +55,8 @@ protected:
         Outcome outcome;
         batch::CsvSink sink(outcome.out, ',');
         std::ostringstream err;
-        outcome.status = batch::Run(run, source, sink, err);
+        batch::ParallelCsvPump pump(source, sink, jobs, splitBytes);
+        outcome.status = batch::Run(run, pump, err);
         outcome.err = err.str();
         return outcome;
     }
@@ -191,6 +194,103 @@ TEST_F(PiecesAgree, APieceFarLongerThanItsBlock) {
     ExpectSameAsOneThread(neverClosed, 4, 4096);
 }
 
+// A table file that becomes shorter (cut in the middle of a row) or longer (rows appended) while
+// it is read: the run fails with the same words for one thread and for several, rather than
+// writing the rows of a table that never was. The test changes the file at a point of the run
+// that does not depend on timing: after it was opened and before the run, or once the first
+// row (one thread) or the first piece (several) is written, when the reading is far from
+// the end: a few blocks ahead of the writer at most.
+enum class Change { CutInARow, RowsAppended };
+enum class When { BeforeTheRun, DuringTheRun };
+struct ChangeCase {
+    Change change;
+    When when;
+    unsigned jobs;
+};
+
+// A sink that changes the table when the first row is written to it.
+class ChangingSink : public batch::RowSink {
+public:
+    ChangingSink(batch::RowSink& sink, std::function<void()> change)
+        : m_sink(sink), m_change(std::move(change)) {}
+    void Start(const batch::RowSource& source, const batch::AddedLayout& added) override {
+        m_sink.Start(source, added);
+    }
+    void Write(const batch::RowSource& source, const batch::RowEstimate& estimate) override {
+        if (m_change)
+            std::exchange(m_change, nullptr)();
+        m_sink.Write(source, estimate);
+    }
+    bool Ok() const override { return m_sink.Ok(); }
+    bool Flush() override { return m_sink.Flush(); }
+    bool Commit() override { return m_sink.Commit(); }
+    const std::string& Fault() const override { return m_sink.Fault(); }
+
+private:
+    batch::RowSink& m_sink;
+    std::function<void()> m_change;
+};
+
+class ChangedWhileRead : public PiecesAgree, public testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedWhileRead, IsAFaultOfItsOwn) {
+    const ChangeCase c = GetParam();
+    const std::string table = GeneratedTable(20'000);
+    ASSERT_GT(table.size(), 600'000u);
+    const auto path = folder / "survey.csv";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << table;
+    const auto change = [&] {
+        if (c.change == Change::CutInARow) {
+            std::filesystem::resize_file(path, table.size() / 2 + 7);
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::app) << GeneratedTable(500).substr(44);
+        }
+    };
+    batch::Options run = options;
+    run.jobs = c.jobs;
+    run.progress = batch::Options::Progress::None;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    batch::CsvSource source(fd, true, "survey.csv", ',');
+    if (c.when == When::BeforeTheRun)
+        change();
+    std::string out;
+    batch::CsvSink csv(out, ',');
+    ChangingSink changing(csv, c.when == When::DuringTheRun ? change : std::function<void()>());
+    std::ostringstream err;
+    int status = -1;
+    if (c.jobs == 1) {
+        batch::CsvPump pump(source, changing);
+        status = batch::Run(run, pump, err);
+    } else {
+        batch::ParallelCsvPump pump(source, csv, c.jobs, 4096);
+        bool changed = false;
+        pump.OnPieceWritten([&](long long) {
+            if (c.when == When::DuringTheRun && !std::exchange(changed, true))
+                change();
+        });
+        status = batch::Run(run, pump, err);
+    }
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err.str(), "veltrum-batch: survey.csv: the table changed while it was read\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedWhileRead,
+    testing::Values(ChangeCase{Change::CutInARow, When::BeforeTheRun, 1},
+                    ChangeCase{Change::CutInARow, When::BeforeTheRun, 4},
+                    ChangeCase{Change::CutInARow, When::DuringTheRun, 1},
+                    ChangeCase{Change::CutInARow, When::DuringTheRun, 4},
+                    ChangeCase{Change::RowsAppended, When::BeforeTheRun, 1},
+                    ChangeCase{Change::RowsAppended, When::BeforeTheRun, 4},
+                    ChangeCase{Change::RowsAppended, When::DuringTheRun, 1},
+                    ChangeCase{Change::RowsAppended, When::DuringTheRun, 4}),
+    [](const testing::TestParamInfo<ChangeCase>& row) {
+        return std::string(row.param.change == Change::CutInARow ? "CutInARow" : "RowsAppended") +
+               (row.param.when == When::BeforeTheRun ? "BeforeTheRun" : "DuringTheRun") +
+               (row.param.jobs == 1 ? "OneThread" : "FourThreads");
+    });
+
 // A table from a pipe is read as a stream: the same bytes, whatever --jobs says.
 TEST_F(PiecesAgree, APipeIsReadAsAStream) {
     const std::string table = GeneratedTable(2000);
@@ -208,13 +308,13 @@ TEST_F(PiecesAgree, APipeIsReadAsAStream) {
     });
     batch::Options run = options;
     run.jobs = 4;
-    run.splitBytes = 512;
     run.progress = batch::Options::Progress::None;
     batch::CsvSource source(ends[0], true, "standard input", ',');
     Outcome piped;
     batch::CsvSink sink(piped.out, ',');
     std::ostringstream err;
-    piped.status = batch::Run(run, source, sink, err);
+    batch::ParallelCsvPump pump(source, sink, 4, 512);
+    piped.status = batch::Run(run, pump, err);
     writer.join();
     const Outcome file = RunOn(table, 1, 512);
     EXPECT_EQ(piped.status, file.status);

@@ -4,7 +4,7 @@
 // separators, with refusals of every kind among them, must get exactly the texts that an
 // estimator keeping nothing reads afresh for each row.
 
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "tests/batch/SmallSpecies.h"
 
 #include <gtest/gtest.h>

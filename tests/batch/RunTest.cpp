@@ -4,7 +4,7 @@
 
 #include "batch/Run.h"
 #include "batch/Options.h"
-#include "batch/SurveyTable.h"
+#include "batch/RowEstimator.h"
 #include "tests/support/SampleTreesDat.h"
 #include "tests/support/TempFolder.h"
 
@@ -93,7 +93,8 @@ protected:
     int RunLayer(std::vector<std::vector<batch::FieldValue>> rows) {
         LayerSource source({"tree", "category", "unit", "girth", "decline"}, std::move(rows));
         RecordingSink sink(written);
-        return batch::Run(options, source, sink, err);
+        batch::RowPump pump(source, sink);
+        return batch::Run(options, pump, err);
     }
     testsupport::TempFolder folder;
     batch::Options options;

@@ -17,7 +17,38 @@
 
 namespace batch {
 
-class CsvSource : public RowSource {
+// A CSV record as a row: its fields as texts, its line, and the bytes it was read from where
+// they are plain. The current row of a CsvSource, and a record of a piece of a table read apart
+// from it; alone, it shows the record it is given and reads nothing itself.
+class CsvRecordRow : public RowSource {
+public:
+    explicit CsvRecordRow(std::string name, std::vector<std::string> fieldNames = {})
+        : m_name(std::move(name)), m_names(std::move(fieldNames)) {}
+    // The record shown, valid as long as it is shown.
+    void Show(const CsvRecord& record) { m_record = &record; }
+
+    const std::string& Name() const override { return m_name; }
+    bool Start() override { return false; }
+    const std::vector<std::string>& FieldNames() const override { return m_names; }
+    bool Next() override { return false; }
+    const std::string& Fault() const override { return m_fault; }
+    std::size_t FieldCount() const final { return m_record->count; }
+    FieldValue Field(std::size_t index) const final {
+        return FieldValue::OfText(m_record->Field(index));
+    }
+    long long Line() const final { return m_record->line; }
+    std::string_view PlainFields() const final { return m_record->plain; }
+
+protected:
+    std::string m_name;
+    std::vector<std::string> m_names;
+    std::string m_fault;
+
+private:
+    const CsvRecord* m_record = nullptr;
+};
+
+class CsvSource : public CsvRecordRow {
 public:
     // Reads fd, which it closes at the end when it owns it; name is for messages.
     CsvSource(int fd, bool ownsDescriptor, std::string name, char delimiter);
@@ -25,44 +56,36 @@ public:
     CsvSource(const CsvSource&) = delete;
     CsvSource& operator=(const CsvSource&) = delete;
 
-    const std::string& Name() const override { return m_name; }
     bool Start() override;
-    const std::vector<std::string>& FieldNames() const override { return m_names; }
     bool Next() override;
-    const std::string& Fault() const override { return m_fault; }
     bool MarkedUtf8() const override { return m_reader.MarkedUtf8(); }
-    std::size_t FieldCount() const override { return Current().count; }
-    FieldValue Field(std::size_t index) const override {
-        return FieldValue::OfText(Current().Field(index));
-    }
-    long long Line() const override { return Current().line; }
-    std::string_view PlainFields() const override { return Current().plain; }
     double DoneFraction() const override;
 
     // The table's descriptor and delimiter, for a run that reads a file in pieces by offset.
     int Descriptor() const { return m_fd; }
     char Delimiter() const { return m_delimiter; }
+    // The size of a file when it was opened; -1 for a stream. A file that is found shorter or
+    // longer than that while it is read is a fault in the words of ChangedFault.
+    long long Size() const { return m_size; }
+    std::string ChangedFault() const { return m_name + ": the table changed while it was read"; }
 
 private:
-    const CsvRecord& Current() const { return m_ready[m_next - 1]; }
     void Take(CsvRecord& record);
     // Reads until a record is ready or the table ends.
     void Fill();
 
     int m_fd;
     bool m_ownsDescriptor;
-    std::string m_name;
     char m_delimiter;
-    long long m_size = -1; // of a file; -1 for a stream
+    long long m_size = -1;  // of a file; -1 for a stream
+    long long m_toRead = 0; // the bytes of a file from where it was opened at
     long long m_bytesRead = 0;
     CsvReader m_reader;
     std::vector<CsvRecord> m_ready; // the records of the last piece read, the first m_count
     std::size_t m_count = 0;
     std::size_t m_next = 0; // the next to give; m_next - 1 is the current one
     bool m_ended = false;
-    std::vector<std::string> m_names;
     std::string m_chunk;
-    std::string m_fault;
 };
 
 // A field as CSV writes it: in quotes, with its quotes doubled, where it holds the delimiter, a

@@ -6,7 +6,7 @@
 // "10'6\"", as OpenStreetMap allows); a diameter becomes a girth of pi x diameter, computed
 // once in double precision and then read as a typed girth of that value would be.
 
-#include "batch/SurveyTable.h"
+#include "batch/EntryMapping.h"
 #include "data/SpeciesMap.h"
 
 #include <optional>
@@ -64,9 +64,6 @@ public:
               std::vector<std::string>& missing) override;
     RowEntry EntryOf(const RowSource& row) const override;
 
-    // For a refusal of the tree: the name the current row gave, as it is in the layer.
-    const std::string& TreeName() const { return m_treeName; }
-
 private:
     // A field found among the layer's, or a key of its other_tags.
     struct Place {
@@ -77,6 +74,11 @@ private:
     std::string TextOf(const RowSource& row, const Place& place) const;
     FieldValue ValueOf(const RowSource& row, const Place& place, std::string& storage) const;
     bool IsTreeType(std::string_view name) const;
+    // The steps of EntryOf: the tree type (or the name given, to be refused); the size and its
+    // unit, the size's own before the layer's or the row's; a diameter as the girth it gives.
+    void FindTree(const RowSource& row, RowEntry& entry) const;
+    std::optional<std::string_view> FindSizeAndUnit(const RowSource& row, RowEntry& entry) const;
+    static FieldValue GirthOfDiameter(const FieldValue& size, std::optional<std::string_view> unit);
 
     FieldChoice m_choice;
     const data::SpeciesMap* m_map;

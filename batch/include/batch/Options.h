@@ -1,19 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The survey program's command line: the options, declared once with their checks, and parsed
-// before any file is opened.
+// The survey program's options: what a run is told by its command line (batch/CommandLine.h).
 
 #include <cstddef>
 #include <optional>
-#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
-namespace CLI {
-class App;
-}
-
 namespace batch {
+
+// The program's name, as its messages begin with it.
+inline constexpr const char* ProgramName = "veltrum-batch";
 
 // The options of a run over a GIS layer (read and written through GDAL): the layer, the output
 // format, and how its fields give each tree's entry (batch/FieldMapping.h). Empty: not given.
@@ -36,7 +34,13 @@ struct LayerOptions {
     // The figures also as the window's texts, in string fields of their own.
     bool textFields = false;
 
-    bool Given() const;
+    bool Given() const {
+        return !layer.empty() || !format.empty() || !preset.empty() || !treeField.empty() ||
+               !girthField.empty() || !diameterField.empty() || !unit.empty() ||
+               !unitField.empty() || !category.empty() || !categoryField.empty() ||
+               !declineField.empty() || !speciesMap.empty() || !xField.empty() || !yField.empty() ||
+               !openOptions.empty() || textFields;
+    }
 };
 
 struct Options {
@@ -52,28 +56,21 @@ struct Options {
     bool decimalComma = false;
 
     // The threads that estimate rows at once; 0 for one a core. With one, or when the table
-    // comes from a pipe, the table is read as a stream; otherwise it is split into pieces of
-    // about splitBytes, estimated apart and written in order, the same bytes as from one.
+    // comes from a pipe, the table is read as a stream; otherwise it is split into pieces,
+    // estimated apart and written in order, the same bytes as from one.
     unsigned jobs = 0;
-    std::size_t splitBytes = 32 * 1024;
     // Progress on standard error: the line on a terminal, lines for programs, or none.
     // Automatic: the line where standard error is a terminal and the run takes over a second.
     enum class Progress { Automatic, Line, Machine, None };
     Progress progress = Progress::Automatic;
-    std::string progressForm; // as given to --progress: "line" or "machine"
     LayerOptions layers;
 
     char DecimalSeparator() const { return decimalComma ? ',' : '.'; }
     // jobs, with 0 as the machine's cores.
-    unsigned Jobs() const;
+    unsigned Jobs() const {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return jobs > 0 ? jobs : cores > 0 ? cores : 1;
+    }
 };
-
-// The options declared on app, each with its check, parsed into options.
-void DeclareOptions(CLI::App& app, Options& options);
-
-// Parses the command line into options. Returns the exit status when the program ends here:
-// 0 after --help or --version (printed on out), 2 for a usage error (told on err).
-std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options,
-                                std::ostream& out, std::ostream& err);
 
 } // namespace batch

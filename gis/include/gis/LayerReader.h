@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +44,6 @@ public:
     const std::string& DriverName() const;
     const std::string& LayerName() const;
     const std::vector<std::string>& FieldNames() const;
-    // A field's place, its name matched without regard to letter case; none when absent.
-    std::optional<std::size_t> FieldIndex(std::string_view name) const;
 
     // The next feature; false at the end of the layer, or when it cannot be read (Error).
     bool Next();

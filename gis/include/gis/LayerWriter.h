@@ -45,10 +45,6 @@ public:
     LayerWriter& operator=(const LayerWriter&) = delete;
 
     const std::string& DriverName() const;
-    // The added fields' names as written: collisions with the source's names suffixed, the
-    // short forms where the format limits names.
-    const std::vector<std::string>& AddedNames() const;
-
     // The added fields of the next feature, each null until set.
     void SetInteger(std::size_t added, long long value);
     void SetReal(std::size_t added, double value);

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "batch/Options.h"
+#include "batch/CommandLine.h"
 
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
-#include "batch/Run.h"
 #include "calc/AddedColumns.h"
 
 #include <CLI/CLI.hpp>
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <thread>
 
 namespace batch {
 
@@ -183,14 +181,6 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
 
 } // namespace
 
-bool LayerOptions::Given() const {
-    return !layer.empty() || !format.empty() || !preset.empty() || !treeField.empty() ||
-           !girthField.empty() || !diameterField.empty() || !unit.empty() || !unitField.empty() ||
-           !category.empty() || !categoryField.empty() || !declineField.empty() ||
-           !speciesMap.empty() || !xField.empty() || !yField.empty() || !openOptions.empty() ||
-           textFields;
-}
-
 void DeclareOptions(CLI::App& app, Options& options) {
     app.description("Estimate the age of every tree of a survey table by the method of FCIN12, "
                     "with the figures that Veltrum's window shows for the same entry.");
@@ -224,9 +214,10 @@ void DeclareOptions(CLI::App& app, Options& options) {
                    "Estimate the rows on this many threads at once (default: one a core); the "
                    "output is the same whatever the number. A table from a pipe is read on one")
         ->check(CLI::Range(1u, 4096u));
-    app.add_flag("--progress{line}", options.progressForm,
-                 "Show progress on standard error even when it is not a terminal; "
-                 "--progress=machine writes one line per update for programs instead")
+    const std::string progressHelp =
+        "Show progress on standard error even when it is not a terminal; "
+        "--progress=machine writes one line per update for programs instead";
+    app.add_flag("--progress{line}", progressHelp)
         ->check(CLI::IsMember({"line", "machine"}))
         ->each([&options](const std::string& form) {
             options.progress =
@@ -239,13 +230,6 @@ void DeclareOptions(CLI::App& app, Options& options) {
     DeclareLayerOptions(app, options.layers);
     app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRUM_VERSION);
     app.footer(Footer());
-}
-
-unsigned Options::Jobs() const {
-    if (jobs > 0)
-        return jobs;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? cores : 1;
 }
 
 std::optional<int> ParseOptions(int argc, const char* const* argv, Options& options,

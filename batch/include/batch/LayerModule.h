@@ -3,14 +3,12 @@
 // A GIS layer as the survey program's row source and row sink. The layers are read and written
 // through GDAL in a module of their own, veltrum-layerrows.so, which the program opens only for
 // a run over layers: a CSV run never loads GDAL and the hundred libraries it links. Here are
-// what decides that a run goes over a layer, the field mapping that such a run uses, and the
-// interface the module gives, which holds none of GDAL's types.
+// what decides that a run goes over a layer and the interface the module gives, which holds
+// none of GDAL's types; the field mapping that such a run uses is batch/LayerMapping.h.
 
 #include "batch/Options.h"
 #include "batch/RowSink.h"
 #include "batch/RowSource.h"
-#include "batch/SurveyTable.h"
-#include "data/SpeciesData.h"
 
 #include <memory>
 #include <string>
@@ -24,16 +22,6 @@ namespace batch {
 // decided without the module; any other extension is asked of the module's GDAL, and a run
 // whose module cannot be opened is taken to be over layers, so that it fails with the reason.
 bool RunsOverLayers(const Options& options);
-
-// The checks of the layer options that need no file: a preset without a site category needs
-// --category. Empty when they pass.
-std::string LayerOptionsFault(const Options& options);
-
-// The mapping of a run over layers: the options laid over the preset, the species map read
-// (--species-map, else the Species.map of the data folder if there is one) and checked against
-// the tree types of Trees.dat. Null with the reason in fault.
-std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::SpeciesData& species,
-                                           std::string& fault);
 
 // The source and the sink of one run over a layer: the features read through GDAL with their
 // typed values, and written back as they came with the estimate's typed fields added. The sink

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "batch/LayerPump.h"
+
+#include "batch/LayerMapping.h"
+
+namespace batch {
+
+std::unique_ptr<EntryMapping> LayerPump::Mapping(const RunContext& run, std::string& fault) {
+    return LayerMapping(run.options, run.species, fault);
+}
+
+} // namespace batch

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// How the entry of a row is found among its fields: a survey table's columns by their names
+// here, a GIS layer's fields by the options (batch/FieldMapping.h).
+
+#include "batch/RowSource.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batch {
+
+// The entry of one row, each value as its source holds it.
+struct RowEntry {
+    FieldValue tree;
+    FieldValue category;
+    FieldValue unit;
+    FieldValue girth;
+    FieldValue decline; // empty means 0 years
+    // The tree's name as its source gives it, for the refusal of a name that is no tree type;
+    // empty where the tree field is the tree type itself.
+    std::string_view treeName;
+};
+
+class EntryMapping {
+public:
+    virtual ~EntryMapping() = default;
+    // Finds the fields of the entry among the source's field names; the names of the required
+    // ones that are not there are added to missing.
+    virtual void Bind(const std::vector<std::string>& fieldNames,
+                      std::vector<std::string>& missing) = 0;
+    // The entry of the source's current row, once bound without a field missing.
+    virtual RowEntry EntryOf(const RowSource& row) const = 0;
+};
+
+// A survey table's own mapping: the columns tree, category, unit and girth, and decline if it is
+// there, found by name regardless of letter case and surrounding blanks.
+class ColumnsByName : public EntryMapping {
+public:
+    void Bind(const std::vector<std::string>& fieldNames,
+              std::vector<std::string>& missing) override;
+    RowEntry EntryOf(const RowSource& row) const override;
+
+private:
+    std::optional<std::size_t> m_tree, m_category, m_unit, m_girth, m_decline;
+};
+
+} // namespace batch
