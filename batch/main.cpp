@@ -6,6 +6,7 @@
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
 #include "batch/Run.h"
+#include "filesafety/EndingSignals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
             batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
         return *status;
 
-    batch::HandleEndingSignals();
+    filesafety::HandleEndingSignals();
     if (batch::RunsOverLayers(options)) {
         if (const std::string fault = batch::LayerOptionsFault(options); !fault.empty()) {
             std::cerr << batch::ProgramName << ": " << fault << "\n";
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
             std::cerr << batch::ProgramName << ": " << unopened << "\n";
             return 2;
         }
-        const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
+        const batch::LayerRun run = layers->Rows(options, filesafety::RemoveFolderOnEndingSignal);
         return batch::Run(options, *run.source, *run.sink, std::cerr);
     }
     const bool fromStdin = options.input.empty() || options.input == "-";
