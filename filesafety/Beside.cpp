@@ -3,6 +3,7 @@
 
 #include "filesafety/EndingSignals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,6 +37,11 @@ std::string CutAt(const std::string& name, std::size_t size) {
     return name.substr(0, size);
 }
 
+// A staging folder holds the output under its own name, at a level or two below: its own name
+// is kept short, so that the paths within it stay in the bounds of the libraries that open
+// them (SQLite takes at most 512 bytes).
+constexpr std::size_t StagingNameBytes = 64;
+
 std::vector<char> Writable(const std::string& text) {
     std::vector<char> bytes(text.begin(), text.end());
     bytes.push_back('\0');
@@ -68,11 +74,11 @@ std::string FolderOf(const std::string& target) {
     return path.has_parent_path() ? path.parent_path().string() : std::string(".");
 }
 
-std::string HiddenPattern(const std::string& target) {
+std::string HiddenPattern(const std::string& target, std::size_t longest) {
     const std::string folder = FolderOf(target);
     // "." before and ".XXXXXX" after the name: 8 bytes that a name near the folder's limit has
     // no room for, so the name is shortened in the hidden name.
-    const std::size_t limit = NameLimit(folder);
+    const std::size_t limit = std::min(NameLimit(folder), longest + 8);
     const std::string name = CutAt(fs::path(target).filename().string(), limit > 8 ? limit - 8 : 0);
     return (fs::path(folder) / ("." + name + ".XXXXXX")).string();
 }
@@ -105,7 +111,7 @@ void RemoveTemporaryFile(const std::string& made) {
 }
 
 bool MakeStagingFolder(const std::string& target, std::string& made, std::string& error) {
-    std::vector<char> name = Writable(HiddenPattern(target));
+    std::vector<char> name = Writable(HiddenPattern(target, StagingNameBytes));
     const EndingSignalsHeld held;
     if (mkdtemp(name.data()) == nullptr) {
         error = Reason("cannot write in the folder " + FolderOf(target), errno);

@@ -5,8 +5,11 @@
 // over the target only once whole. A link at the target keeps pointing where it did: the file
 // it names is the one replaced. The hidden name is "." + the target's name + ".XXXXXX", the
 // target's name cut, not within a UTF-8 character, so that the whole fits the folder's longest
-// name: a target whose name is near that limit still gets its temporary.
+// name: a target whose name is near that limit still gets its temporary. A staging folder,
+// which holds the output under its own name, takes a shorter part of it.
 
+#include <climits>
+#include <cstddef>
 #include <string>
 
 #include <sys/stat.h>
@@ -20,8 +23,9 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
 // The folder of target ("." for a bare name).
 std::string FolderOf(const std::string& target);
 
-// The hidden name beside target, as mkstemp and mkdtemp take it (ending in "XXXXXX").
-std::string HiddenPattern(const std::string& target);
+// The hidden name beside target, as mkstemp and mkdtemp take it (ending in "XXXXXX"), with at
+// most longest bytes of the target's name.
+std::string HiddenPattern(const std::string& target, std::size_t longest = NAME_MAX);
 
 // A temporary file beside target (a path with its links followed), open for writing at fd and
 // removed by an ending signal until it is renamed or removed (see EndingSignals.h); -1 with the
