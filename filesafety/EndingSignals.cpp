@@ -17,6 +17,8 @@ namespace {
 // Fixed buffers: the handler may only call async-signal-safe functions.
 char g_file[PATH_MAX + 1];
 char g_folder[PATH_MAX + 1];
+// Where a module hands on the names of its staging folders.
+FolderWatch g_program = nullptr;
 
 // The signals whose default action ends the process, less those of a fault in the program
 // (see EndingSignals.h); the real-time ones are added where the list is used.
@@ -124,6 +126,13 @@ void RemoveFileOnEndingSignal(const std::string& path) {
 void RemoveFolderOnEndingSignal(const std::string& path) {
     const EndingSignalsHeld held;
     Name(g_folder, path);
+    // Never to itself, where the module and the program share one copy.
+    if (g_program != nullptr && g_program != &RemoveFolderOnEndingSignal)
+        g_program(path);
+}
+
+void HandFolderNamesTo(FolderWatch program) {
+    g_program = program;
 }
 
 } // namespace filesafety

@@ -43,4 +43,10 @@ void RemoveFileOnEndingSignal(const std::string& path);
 // The staging folder removed, with all it holds, by an ending signal; an empty name forgets it.
 void RemoveFolderOnEndingSignal(const std::string& path);
 
+// A module loaded with dlopen holds its own copy of this library, whose handler is never set:
+// given the program's RemoveFolderOnEndingSignal, it hands on to the program each name of a
+// staging folder as it makes or removes one, with the ending signals held in between.
+using FolderWatch = void (*)(const std::string& path);
+void HandFolderNamesTo(FolderWatch program);
+
 } // namespace filesafety
