@@ -676,4 +676,28 @@ TEST(LongName, A245ByteGeoPackageNameIsWrittenAsACsvNameIs) {
     }
 }
 
+// A replaced output keeps the old one's owner, group and permissions, in every file of its set.
+TEST(Replaced, EveryFileOfTheSetKeepsTheOwnerAndPermissionsOfTheOld) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder folder;
+    const fs::path out = folder / "ages.shp";
+    const std::vector<std::string> args = {"--data",     Sample,      "--year",
+                                           "2026",       "--preset",  "osm",
+                                           "--category", "3",         Sample + "/trees-osm.geojson",
+                                           "-o",         out.string()};
+    ASSERT_EQ(RunBatch(args, folder).status, 1);
+    ASSERT_EQ(chown(out.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    const Finished again = RunBatch(args, folder);
+    EXPECT_EQ(again.status, 1) << again.err;
+    for (const char* name : {"ages.shp", "ages.shx", "ages.dbf"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((folder / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, 12345u) << name;
+        EXPECT_EQ(st.st_gid, 23456u) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    }
+}
+
 } // namespace
