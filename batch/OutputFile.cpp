@@ -2,6 +2,7 @@
 #include "batch/OutputFile.h"
 
 #include "filesafety/Beside.h"
+#include "filesafety/EndingSignals.h"
 #include "filesafety/WriteAll.h"
 
 #include <algorithm>
@@ -229,6 +230,9 @@ bool OutputFile::FailWrite(int why) {
 bool OutputFile::HandOn() {
     if (!m_writer) {
         try {
+            // Started with the ending signals held, the writer never takes one (see
+            // filesafety/EndingSignals.h).
+            const filesafety::EndingSignalsHeld held;
             m_writer = std::make_unique<DirectWriter>(m_fd, m_direct, m_aligned.get());
         } catch (const std::system_error&) {
             // No thread to be had: the piece is written here, and the table waits for it.

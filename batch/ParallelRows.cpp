@@ -2,6 +2,7 @@
 #include "ParallelRows.h"
 
 #include "batch/CsvReader.h"
+#include "filesafety/EndingSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -508,8 +509,13 @@ ParallelOutcome EstimateInParallel(const Options& options, const data::SpeciesDa
     const unsigned workers = static_cast<unsigned>(std::min<long long>(jobs, engine.Blocks()));
     std::vector<std::thread> threads;
     threads.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back([&engine] { engine.Work(); });
+    {
+        // Started with the ending signals held, the workers never take one: the main thread
+        // does, and holds them while it names or moves the output's temporary.
+        const filesafety::EndingSignalsHeld held;
+        for (unsigned i = 0; i < workers; ++i)
+            threads.emplace_back([&engine] { engine.Work(); });
+    }
     ParallelOutcome outcome = engine.Write(sink, progress);
     for (std::thread& t : threads)
         t.join();

@@ -25,7 +25,9 @@ void HandleEndingSignals();
 
 // The ending signals wait for the length of a scope: one that came between the making of a
 // temporary and the handler knowing its name would leave it behind, one between two moves of a
-// commit would leave the output half replaced.
+// commit would leave the output half replaced. They are held for the calling thread: a signal
+// sent to the program goes to a thread that does not hold it, so the program's other threads
+// are started within such a scope, which they inherit, and never take one.
 class EndingSignalsHeld {
 public:
     EndingSignalsHeld();
