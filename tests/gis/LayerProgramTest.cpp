@@ -532,7 +532,9 @@ INSTANTIATE_TEST_SUITE_P(Ending, Signals,
 struct NotOursCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files; // path in the folder, bytes
-    const char* input;             // "OSM": the sample layer; "CITY": city.gpkg (trees and roads)
+    // "OSM": the sample layer; "CITY": city.gpkg (trees and roads); "LAYERS": a folder of one
+    // Shapefile, trees.shp
+    const char* input;
     std::vector<std::string> args; // after the input
     int status;
     const char* says;    // in standard error, where the run is refused
@@ -560,19 +562,21 @@ TEST_P(NotOurs, IsLeftAsItWas) {
             batchtest::WriteWhole(folder / name, bytes);
     }
     std::string input = Sample + "/trees-osm.geojson";
+    const std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    const std::vector<gistest::Row> oak = {
+        {gistest::Point{400000.0, 100000.0}, {"Oak", "1", "Cm", "300"}}};
     if (std::string(row.input) == "CITY") {
         input = (folder / "city.gpkg").string();
-        const std::vector<gistest::Field> fields = {{"tree", OFTString},
-                                                    {"category", OFTString},
-                                                    {"unit", OFTString},
-                                                    {"girth", OFTString}};
-        ASSERT_TRUE(
-            gistest::WriteLayer(input, "GPKG", fields,
-                                {{gistest::Point{400000.0, 100000.0}, {"Oak", "1", "Cm", "300"}}}));
+        ASSERT_TRUE(gistest::WriteLayer(input, "GPKG", fields, oak));
         GDALDatasetUniquePtr city(
             GDALDataset::Open(input.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
         ASSERT_TRUE(city);
         ASSERT_NE(city->CreateLayer("roads", nullptr, wkbLineString, nullptr), nullptr);
+    } else if (std::string(row.input) == "LAYERS") {
+        input = (folder / "layers").string();
+        ASSERT_TRUE(
+            gistest::WriteLayer(folder / "layers/trees.shp", "ESRI Shapefile", fields, oak));
     }
     const std::map<std::string, std::string> before = FilesUnder(folder.Path());
 
@@ -638,10 +642,17 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "important is a folder",
                     ""},
-        NotOursCase{"FolderOfShapefiles",
+        NotOursCase{"FolderOfShapefilesAsOutput",
                     {{"layers/thesis.docx", "t\n"}, {"layers/trees.shp", "s\n"}},
                     "OSM",
                     Osm({"DIR/layers"}),
+                    2,
+                    "layers is a folder",
+                    ""},
+        NotOursCase{"FolderOfShapefilesAsInputAndOutput",
+                    {{"layers/thesis.docx", "t\n"}},
+                    "LAYERS",
+                    {"-o", "DIR/layers"},
                     2,
                     "layers is a folder",
                     ""},
