@@ -1,131 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/OutputFile.h"
 
+#include "filesafety/Beside.h"
+#include "filesafety/EndingSignals.h"
+#include "filesafety/WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace batch {
 
 namespace {
-
-// The temporary output file, and a layer's staging folder, removed when a signal ends the run,
-// so that an interrupted run leaves nothing behind. Fixed buffers: the handler may only call
-// async-signal-safe functions.
-char g_temporary[PATH_MAX + 1];
-char g_staging[PATH_MAX + 1];
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// A staging folder holds the files of the output being made and of the one moved aside, in
-// folders of their own; a format that writes a folder as its dataset adds a level. Deeper
-// than this there is nothing of the program's.
-constexpr int StagingDepth = 4;
-
-// Everything in the folder open at fd removed, with async-signal-safe calls only: its entries
-// are read with the system call itself, as opendir and readdir may allocate.
-void RemoveEntriesNow(int fd, int depth) {
-    alignas(8) char buffer[2048];
-    for (;;) {
-        const long read = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-        if (read <= 0)
-            return;
-        for (long at = 0; at < read;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-            at += entry->d_reclen;
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-                continue;
-            if (unlinkat(fd, name, 0) == 0 || errno != EISDIR || depth <= 1)
-                continue;
-            const int inner = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner >= 0) {
-                RemoveEntriesNow(inner, depth - 1);
-                close(inner);
-            }
-            unlinkat(fd, name, AT_REMOVEDIR);
-        }
-    }
-}
-
-void RemoveStagingNow(const char* staging) {
-    const int folder = open(staging, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return;
-    RemoveEntriesNow(folder, StagingDepth);
-    close(folder);
-    rmdir(staging);
-}
-
-void RemoveTemporaryAndEnd(int number) {
-    // After the rename the name is gone and unlink does nothing.
-    if (g_temporary[0] != '\0')
-        unlink(g_temporary);
-    if (g_staging[0] != '\0')
-        RemoveStagingNow(g_staging);
-    signal(number, SIG_DFL);
-    raise(number);
-}
-
-// The ending signals wait while the temporary file's name changes: one that came between the
-// file's creation and the handler knowing its name would leave the file behind.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int s : EndingSignals)
-            sigaddset(&ending, s);
-        sigprocmask(SIG_BLOCK, &ending, &m_before);
-    }
-    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &m_before, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
-
-void NameTemporary(const std::string& path) {
-    if (path.size() < sizeof g_temporary)
-        std::memcpy(g_temporary, path.c_str(), path.size() + 1);
-}
-
-// The permissions a file created now gets: rw for all, less the umask.
-mode_t NewFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// The longest name the folder takes.
-std::size_t NameLimit(const std::filesystem::path& folder) {
-    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
-}
-
-// name cut to at most size bytes, not within a UTF-8 character.
-std::string CutAt(const std::string& name, std::size_t size) {
-    if (name.size() <= size)
-        return name;
-    while (size > 0 && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80)
-        --size;
-    return name.substr(0, size);
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -144,22 +39,17 @@ int StopDirect(int fd) {
 // a write cut short within a block by a file-size limit or a full disk) is made again through
 // the page cache, as is all that follows, so that the file gets the same bytes.
 int WriteBytes(int fd, const char* at, std::size_t size, bool& direct) {
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno == EINVAL && direct) {
-            direct = false;
-            if (const int why = StopDirect(fd))
-                return why;
-            continue;
-        }
-        if (n < 0)
-            return errno;
-        at += n;
-        size -= static_cast<std::size_t>(n);
+    for (;;) {
+        std::size_t written = 0;
+        const int why = filesafety::WriteAll(fd, at, size, &written);
+        if (why != EINVAL || !direct)
+            return why;
+        direct = false;
+        if (const int stopped = StopDirect(fd))
+            return stopped;
+        at += written;
+        size -= written;
     }
-    return 0;
 }
 
 } // namespace
@@ -228,24 +118,6 @@ private:
     std::thread m_thread; // last: it starts once the rest is set
 };
 
-void HandleEndingSignals() {
-    for (const int s : EndingSignals) {
-        struct sigaction before {};
-        if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction handler {};
-        handler.sa_handler = RemoveTemporaryAndEnd;
-        sigemptyset(&handler.sa_mask);
-        sigaction(s, &handler, nullptr);
-    }
-    signal(SIGXFSZ, SIG_IGN);
-}
-
-void RemoveStagingOnEndingSignals(const std::string& staging) {
-    if (staging.size() < sizeof g_staging)
-        std::memcpy(g_staging, staging.c_str(), staging.size() + 1);
-}
-
 OutputFile::OutputFile(const std::string& path, Writes writes) : m_name(path), m_target(path) {
     m_buffer.reserve(FlushBytes + 4096);
     if (path.empty() || path == "-") {
@@ -305,36 +177,14 @@ OutputFile::OutputFile(const std::string& path, Writes writes) : m_name(path), m
 }
 
 void OutputFile::OpenTemporary(Writes writes) {
-    std::error_code error;
-    struct stat link {};
-    // A link keeps pointing where it did: the file it names is the one replaced.
-    if (lstat(m_target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        const std::filesystem::path target = std::filesystem::canonical(m_target, error);
-        if (error) {
-            m_error = "cannot follow the link " + m_target + ": " + error.message();
-            return;
-        }
-        m_target = target.string();
-    }
-    const std::filesystem::path target(m_target);
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    // "." before and ".XXXXXX" after the name: 8 bytes that a name near the folder's limit has
-    // no room for, so the name is shortened in the temporary name.
-    const std::size_t limit = NameLimit(folder);
-    const std::string name = CutAt(target.filename().string(), limit > 8 ? limit - 8 : 0);
-    const std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
-    std::vector<char> made(temporary.begin(), temporary.end());
-    made.push_back('\0');
-    const EndingSignalsHeld held;
-    m_fd = mkostemp(made.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        Fail("cannot write in the folder " + folder.string(), errno);
+    std::string target;
+    if (!filesafety::FollowLinks(m_target, target, m_error))
         return;
-    }
+    m_target = target;
+    m_fd = filesafety::MakeTemporaryFile(m_target, m_temporary, m_error);
+    if (m_fd < 0)
+        return;
     m_ownsDescriptor = true;
-    m_temporary.assign(made.data());
-    NameTemporary(m_temporary);
     if (writes == Writes::Direct)
         StartDirect();
 }
@@ -361,11 +211,8 @@ OutputFile::~OutputFile() {
     m_writer.reset();
     if (m_ownsDescriptor && m_fd >= 0)
         close(m_fd);
-    if (!m_committed && !m_temporary.empty()) {
-        const EndingSignalsHeld held;
-        unlink(m_temporary.c_str());
-        g_temporary[0] = '\0';
-    }
+    if (!m_committed && !m_temporary.empty())
+        filesafety::RemoveTemporaryFile(m_temporary);
 }
 
 bool OutputFile::Fail(const std::string& what, int why) {
@@ -383,6 +230,9 @@ bool OutputFile::FailWrite(int why) {
 bool OutputFile::HandOn() {
     if (!m_writer) {
         try {
+            // Started with the ending signals held, the writer never takes one (see
+            // filesafety/EndingSignals.h).
+            const filesafety::EndingSignalsHeld held;
             m_writer = std::make_unique<DirectWriter>(m_fd, m_direct, m_aligned.get());
         } catch (const std::system_error&) {
             // No thread to be had: the piece is written here, and the table waits for it.
@@ -459,13 +309,8 @@ bool OutputFile::Commit() {
     }
     struct stat existing {};
     const bool exists = stat(m_target.c_str(), &existing) == 0;
-    const mode_t mode = exists ? (existing.st_mode & 07777) : NewFileMode();
-    // The owner first, as a change of owner clears the set-id bits. Only a privileged process
-    // may give a file to another user; a member of the file's group may still keep that.
-    if (exists && fchown(m_fd, existing.st_uid, existing.st_gid) != 0)
-        (void)!fchown(m_fd, static_cast<uid_t>(-1), existing.st_gid);
-    if (fchmod(m_fd, mode) != 0)
-        return Fail("cannot set the permissions of " + m_temporary, errno);
+    if (const int why = filesafety::KeepOwnerAndMode(m_fd, exists ? &existing : nullptr))
+        return Fail("cannot set the permissions of " + m_temporary, why);
     if (fsync(m_fd) != 0)
         return Fail("cannot write " + m_temporary, errno);
     const int fd = m_fd;
@@ -473,12 +318,10 @@ bool OutputFile::Commit() {
     m_ownsDescriptor = false;
     if (close(fd) != 0)
         return Fail("cannot write " + m_temporary, errno);
-    const EndingSignalsHeld held;
-    if (rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return Fail("cannot replace " + m_target, errno);
+    if (const int why = filesafety::RenameIntoPlace(m_temporary, m_target))
+        return Fail("cannot replace " + m_target, why);
     m_committed = true;
     m_temporary.clear();
-    g_temporary[0] = '\0';
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "batch/EntryMapping.h"
 #include "batch/RowEstimator.h"
 #include "batch/SurveyTable.h"
+#include "filesafety/EndingSignals.h"
 
 #include <algorithm>
 #include <atomic>
@@ -563,8 +564,13 @@ ParallelOutcome EstimateInParallel(const RunContext& run, const Split& split,
         static_cast<unsigned>(std::min<long long>(split.jobs, engine.Blocks()));
     std::vector<std::thread> threads;
     threads.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i)
-        threads.emplace_back([&engine] { engine.Work(); });
+    {
+        // Started with the ending signals held, the workers never take one: the main thread
+        // does, and holds them while it names or moves the output's temporary.
+        const filesafety::EndingSignalsHeld held;
+        for (unsigned i = 0; i < workers; ++i)
+            threads.emplace_back([&engine] { engine.Work(); });
+    }
     ParallelOutcome outcome = engine.Write(sink, run.progress);
     for (std::thread& t : threads)
         t.join();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/ProgressReport.h"
 
+#include "filesafety/WriteAll.h"
+
 #include <cerrno>
 #include <cstdio>
 
@@ -89,17 +91,8 @@ ProgressReport::ProgressReport(Options::Progress form, int fd, bool terminal)
 }
 
 void ProgressReport::Put(const std::string& text) {
-    const char* at = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(m_fd, at, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return; // progress is no reason to fail the run
-        at += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    // Progress is no reason to fail the run: a failed write is let be.
+    (void)filesafety::WriteAll(m_fd, text.data(), text.size());
 }
 
 void ProgressReport::Show(long long rows, double done, bool last) {

@@ -10,6 +10,7 @@
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
 #include "batch/Run.h"
+#include "filesafety/EndingSignals.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,7 @@ int RunOverLayers(const batch::Options& options) {
         std::cerr << batch::ProgramName << ": " << unopened << "\n";
         return 2;
     }
-    batch::LayerPump pump(layers->Rows(options, batch::RemoveStagingOnEndingSignals));
+    batch::LayerPump pump(layers->Rows(options, filesafety::RemoveFolderOnEndingSignal));
     return batch::Run(options, pump, std::cerr);
 }
 
@@ -72,6 +73,6 @@ int main(int argc, char** argv) {
             batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
         return *status;
 
-    batch::HandleEndingSignals();
+    filesafety::HandleEndingSignals();
     return batch::RunsOverLayers(options) ? RunOverLayers(options) : RunOverTable(options);
 }

@@ -21,8 +21,10 @@ veltrum_layer(ui      LINKS calc data)
 veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
-veltrum_layer(gis     LINKS calc GDAL::GDAL)
-veltrum_layer(batch   LINKS calc data LibCsv::csv CLI11::CLI11 Threads::Threads)
+# Outputs replaced whole or not at all, for the survey program and the GIS layers alike.
+veltrum_layer(filesafety)
+veltrum_layer(gis     LINKS calc filesafety GDAL::GDAL)
+veltrum_layer(batch   LINKS calc data filesafety LibCsv::csv CLI11::CLI11 Threads::Threads)
 # The modules that "Print results" and "DataBase" open when first pressed, and the one that
 # veltrum-batch opens for a run over GIS layers.
 veltrum_layer(printing  MODULE LINKS ui Qt6::PrintSupport Qt6::Widgets)

@@ -3,6 +3,7 @@
 
 #include "calc/TextCase.h"
 
+#include "OtherLayers.h"
 #include "ReaderInternals.h"
 #include "gis/ReplaceFiles.h"
 
@@ -187,6 +188,9 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
             error = impl->replace->Error();
             return nullptr;
         }
+        error = OtherLayersFault(impl->replace->Target().string(), source.layerName);
+        if (!error.empty())
+            return nullptr;
         path = impl->replace->StagingPath().string();
     }
 

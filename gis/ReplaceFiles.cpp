@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gis/ReplaceFiles.h"
 
+#include "filesafety/Beside.h"
+#include "filesafety/EndingSignals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,13 +18,6 @@ namespace gis {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // The data of a file, or the entries of a folder, on the disk before it is renamed into place.
 void Flush(const fs::path& path) {
@@ -37,59 +31,35 @@ void Flush(const fs::path& path) {
 constexpr const char* NewFolder = "new";
 constexpr const char* OldFolder = "old";
 
-// The ending signals held for the length of a scope.
-class EndingSignalsHeld {
-public:
-    EndingSignalsHeld() {
-        sigset_t ending;
-        sigemptyset(&ending);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-            sigaddset(&ending, s);
-        sigprocmask(SIG_BLOCK, &ending, &m_before);
-    }
-    ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &m_before, nullptr); }
-    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
-private:
-    sigset_t m_before{};
-};
-
 } // namespace
 
-ReplaceFiles::ReplaceFiles(const fs::path& target, std::vector<std::string> oldNames)
-    : m_target(target), m_oldSuffixes(std::move(oldNames)) {
-    std::error_code error;
-    // A link keeps pointing where it did: the file it names is the one replaced.
-    if (fs::is_symlink(m_target, error)) {
-        const fs::path real = fs::canonical(m_target, error);
-        if (error) {
-            m_error = "cannot follow the link " + m_target.string() + ": " + error.message();
-            return;
-        }
-        m_target = real;
-    }
-    const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + m_target.filename().string() + ".XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        Fail("cannot write in the folder " + folder.string(), errno);
+ReplaceFiles::ReplaceFiles(const fs::path& target, std::vector<std::string> companions)
+    : m_target(target), m_companions(std::move(companions)) {
+    std::string real;
+    if (!filesafety::FollowLinks(target.string(), real, m_error))
+        return;
+    m_target = real;
+    // A folder is never replaced: what it holds is not the output's.
+    struct stat existing {};
+    if (stat(m_target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        m_error = target.string() + " is a folder";
         return;
     }
-    const fs::path staging = pattern;
-    if (mkdir((staging / NewFolder).c_str(), 0700) != 0 ||
-        mkdir((staging / OldFolder).c_str(), 0700) != 0) {
-        Fail("cannot write in the folder " + folder.string(), errno);
-        fs::remove_all(staging, error);
+    std::string staging;
+    if (!filesafety::MakeStagingFolder(m_target.string(), staging, m_error))
+        return;
+    if (mkdir((fs::path(staging) / NewFolder).c_str(), 0700) != 0 ||
+        mkdir((fs::path(staging) / OldFolder).c_str(), 0700) != 0) {
+        Fail("cannot write in the folder " + filesafety::FolderOf(m_target.string()), errno);
+        filesafety::RemoveStagingFolder(staging);
         return;
     }
     m_staging = staging;
 }
 
 ReplaceFiles::~ReplaceFiles() {
-    if (m_staging.empty())
-        return;
-    std::error_code ignored;
-    fs::remove_all(m_staging, ignored);
+    if (!m_staging.empty())
+        filesafety::RemoveStagingFolder(m_staging.string());
 }
 
 fs::path ReplaceFiles::StagingPath() const {
@@ -120,22 +90,24 @@ bool ReplaceFiles::Commit() {
         return Fail("cannot read " + newFolder.string(), error.value());
     std::sort(added.begin(), added.end());
 
-    // The old set: the target, the names the new set brings, and the caller's companions.
-    std::vector<std::string> wanted{Lower(m_target.filename().string())};
-    for (const std::string& name : added)
-        wanted.push_back(Lower(name));
-    for (const std::string& name : m_oldSuffixes)
-        wanted.push_back(Lower(name));
+    // The old set: the target, the names the new set brings and the format's companions, each
+    // by its exact name: a name that differs in letter case is another file.
+    std::vector<std::string> wanted{m_target.filename().string()};
+    wanted.insert(wanted.end(), added.begin(), added.end());
+    wanted.insert(wanted.end(), m_companions.begin(), m_companions.end());
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::vector<std::string> old;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (std::find(wanted.begin(), wanted.end(), Lower(name)) != wanted.end())
-            old.push_back(name);
+    for (const std::string& name : wanted) {
+        struct stat found {};
+        if (lstat((folder / name).c_str(), &found) != 0)
+            continue;
+        if (S_ISDIR(found.st_mode))
+            return Fail("cannot replace " + (folder / name).string(), EISDIR);
+        old.push_back(name);
     }
-    if (error)
-        return Fail("cannot read the folder " + folder.string(), error.value());
 
-    // The new files get the permissions of the file they replace.
+    // The new files get the owner and the permissions of the file they replace.
     struct stat existing {};
     const bool replaces = stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     for (const std::string& name : added) {
@@ -143,12 +115,17 @@ bool ReplaceFiles::Commit() {
         struct stat made {};
         if (lstat(path.c_str(), &made) != 0 || !S_ISREG(made.st_mode))
             continue;
-        if (replaces && chmod(path.c_str(), existing.st_mode & 07777) != 0)
-            return Fail("cannot set the permissions of " + path.string(), errno);
-        Flush(path);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return Fail("cannot read " + path.string(), errno);
+        const int why = replaces ? filesafety::KeepOwnerAndMode(fd, &existing) : 0;
+        fsync(fd);
+        close(fd);
+        if (why != 0)
+            return Fail("cannot set the permissions of " + path.string(), why);
     }
 
-    const EndingSignalsHeld held;
+    const filesafety::EndingSignalsHeld held;
     std::vector<std::string> movedOld;
     std::vector<std::string> movedNew;
     auto undo = [&]() {
@@ -174,7 +151,7 @@ bool ReplaceFiles::Commit() {
         movedNew.push_back(name);
     }
     Flush(folder);
-    fs::remove_all(m_staging, error);
+    filesafety::RemoveStagingFolder(m_staging.string());
     m_staging.clear();
     return true;
 }

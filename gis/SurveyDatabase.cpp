@@ -2,6 +2,7 @@
 #include "gis/SurveyDatabase.h"
 
 #include "Gdal.h"
+#include "filesafety/Beside.h"
 
 #include <cpl_error.h>
 #include <cpl_string.h>
@@ -9,10 +10,10 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <fcntl.h>
@@ -119,9 +120,12 @@ std::string ShapeFault(OGRLayer& layer, const SurveyTree& tree) {
     return {};
 }
 
+// The layer, its spatial index made by MakeSpatialIndex once the first tree is in.
 OGRLayer* CreateSurveyLayer(GDALDataset& dataset, const SurveyTree& tree) {
     OGRSpatialReference grid = BritishNationalGrid();
-    OGRLayer* layer = dataset.CreateLayer(SurveyLayerName, &grid, wkbPoint, nullptr);
+    CPLStringList options;
+    options.SetNameValue("SPATIAL_INDEX", "NO");
+    OGRLayer* layer = dataset.CreateLayer(SurveyLayerName, &grid, wkbPoint, options.List());
     if (!layer)
         return nullptr;
     for (const SurveyField& field : tree.fields) {
@@ -164,6 +168,24 @@ std::string AddTree(OGRLayer& layer, const SurveyTree& tree, std::int64_t& count
     // failed commit as well.
     if (layer.SyncToDisk() != OGRERR_NONE)
         return GdalError("the layer could not be updated");
+    return {};
+}
+
+// The layer's spatial index made now, where its failure is seen, rather than by GDAL as it
+// closes the file, where a failure (a full disk) goes unreported.
+std::string MakeSpatialIndex(GDALDataset& dataset, OGRLayer& layer) {
+    const std::string sql = std::string("SELECT CreateSpatialIndex('") + layer.GetName() + "', '" +
+                            layer.GetGeometryColumn() + "')";
+    CPLErrorReset();
+    OGRLayer* made = dataset.ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    bool ok = false;
+    if (made != nullptr) {
+        std::unique_ptr<OGRFeature, DestroyFeature> row(made->GetNextFeature());
+        ok = row && row->GetFieldAsInteger(0) == 1;
+        dataset.ReleaseResultSet(made);
+    }
+    if (!ok || CPLGetLastErrorType() >= CE_Failure)
+        return GdalError("the spatial index could not be made");
     return {};
 }
 
@@ -229,6 +251,8 @@ SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
         hasLayer ? dataset->GetLayerByName(SurveyLayerName) : CreateSurveyLayer(*dataset, tree);
     std::string fault =
         layer ? AddTree(*layer, tree, result.trees) : GdalError("the layer could not be created");
+    if (fault.empty() && !hasLayer)
+        fault = MakeSpatialIndex(*dataset, *layer);
     if (fault.empty() && dataset->CommitTransaction() != OGRERR_NONE)
         fault = GdalError("the transaction could not be committed");
     if (!fault.empty()) {
@@ -241,33 +265,46 @@ SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
     return result;
 }
 
-// A new file is written under a name of its own in the same folder and given its name only
-// once whole, never over a file that appeared meanwhile.
+// A new file is made in a staging folder beside it (filesafety/Beside.h) and given its name only
+// once whole and closed, never over a file that appeared meanwhile. GDAL makes the layer's
+// spatial index as it closes the file: a close that fails leaves a file without it, which is
+// not given the name.
 SurveyAppend CreateNew(const std::string& path, const SurveyTree& tree) {
     SurveyAppend result;
-    static std::atomic<unsigned> serial{0};
-    const std::string temporary =
-        path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".gpkg";
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
     if (!driver) {
         result.reason = "GDAL has no GeoPackage driver";
         return result;
     }
+    std::string staging;
     std::string fault;
+    if (!filesafety::MakeStagingFolder(path, staging, fault)) {
+        result.reason = "it cannot be created (" + fault + ")";
+        return result;
+    }
+    const std::string made =
+        (std::filesystem::path(staging) / std::filesystem::path(path).filename()).string();
     {
-        Dataset dataset(driver->Create(temporary.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+        Dataset dataset(driver->Create(made.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!dataset) {
             result.reason = "it cannot be created (" + GdalError("unknown reason") + ")";
+            filesafety::RemoveStagingFolder(staging);
             return result;
         }
         OGRLayer* layer = CreateSurveyLayer(*dataset, tree);
         fault = layer ? AddTree(*layer, tree, result.trees)
                       : GdalError("the layer could not be created");
+        if (fault.empty())
+            fault = MakeSpatialIndex(*dataset, *layer);
+        CPLErrorReset();
+        dataset.reset();
+        if (fault.empty() && CPLGetLastErrorType() >= CE_Failure)
+            fault = GdalError("the file could not be closed");
     }
     if (fault.empty())
-        fault = TakeName(temporary, path);
+        fault = TakeName(made, path);
+    filesafety::RemoveStagingFolder(staging);
     if (!fault.empty()) {
-        ::unlink(temporary.c_str());
         result.reason = "it cannot be written (" + fault + ")";
         result.trees = 0;
         return result;

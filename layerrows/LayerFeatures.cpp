@@ -3,6 +3,7 @@
 
 #include "batch/Presets.h"
 #include "calc/AddedColumns.h"
+#include "filesafety/EndingSignals.h"
 
 #include <cstdint>
 #include <variant>
@@ -60,6 +61,8 @@ long long LayerSource::Line() const {
 LayerSink::LayerSink(const LayerSource& source, const batch::Options& options,
                      batch::StagingFolderWatch watch)
     : m_source(source), m_textFields(options.layers.textFields), m_watch(watch) {
+    // The staging folder's name reaches the program's handler as the folder is made.
+    filesafety::HandFolderNamesTo(watch);
     m_request.path = options.output;
     m_request.driver = options.layers.format;
 }

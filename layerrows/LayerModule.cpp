@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The module that veltrum-batch opens for a run over GIS layers, so that GDAL and the libraries
-// it links are loaded only then. Its one entry is looked up by name (batch/LayerRows.h); the
+// it links are loaded only then. Its one entry is looked up by name (batch/LayerModule.h); the
 // program and the module share C++ objects, so the entry answers only a program of its own
 // version.
 

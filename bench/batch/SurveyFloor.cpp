@@ -10,6 +10,7 @@
 // usage: survey_floor INPUT.csv OUTPUT.csv
 
 #include "batch/OutputFile.h"
+#include "filesafety/EndingSignals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -123,7 +124,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: survey_floor INPUT.csv OUTPUT.csv\n");
         return 2;
     }
-    batch::HandleEndingSignals();
+    filesafety::HandleEndingSignals();
     const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         std::perror("survey_floor");

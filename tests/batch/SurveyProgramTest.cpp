@@ -336,22 +336,33 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedRunRow{"FaultyDataFile", Table, true}),
     RowName);
 
-// A run ended by a signal half-way through its table (a user's Ctrl-C, a shutdown) leaves the
-// file as it was and no temporary file beside it.
-TEST_F(SurveyProgram, InterruptedRunLeavesTheOutputFileIntact) {
+// A run ended by a signal half-way through its table (a user's Ctrl-C or Ctrl-\\, a shutdown, a
+// time or processor limit, another program's signal) leaves the file as it was and no temporary
+// file beside it: every signal whose default is to end the program, not SIGTERM alone.
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+class InterruptedRun : public SurveyProgram, public testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(InterruptedRun, LeavesTheOutputFileIntact) {
+    const int signal = GetParam().number;
     const std::filesystem::path output = folder / "ages.csv";
     WriteWhole(output, "the survey of last year\n");
     const std::filesystem::path fifo = folder / "table.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-    std::vector<std::string> all{VELTRUM_BATCH_PROGRAM, "--data", folder.Path().string(),
-                                 fifo.string(),         "-o",     output.string()};
+    // Without a core file, for the signals whose default writes one.
+    std::vector<std::string> all{
+        "/usr/bin/prlimit", "--core=0", VELTRUM_BATCH_PROGRAM, "--data", folder.Path().string(),
+        fifo.string(),      "-o",       output.string()};
     std::vector<char*> argv;
     for (std::string& a : all)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VELTRUM_BATCH_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     // Opening blocks until the program opens the table; a row then goes in, the rest never.
     const int table = open(fifo.c_str(), O_WRONLY);
     ASSERT_GE(table, 0);
@@ -368,14 +379,24 @@ TEST_F(SurveyProgram, InterruptedRunLeavesTheOutputFileIntact) {
         usleep(10'000);
     EXPECT_EQ(temporaries(), 1u);
 
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     close(table);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     EXPECT_EQ(temporaries(), 0u);
     EXPECT_EQ(ReadWhole(output), "the survey of last year\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedRun,
+    testing::Values(EndingSignal{"Terminate", SIGTERM}, EndingSignal{"Interrupt", SIGINT},
+                    EndingSignal{"Hangup", SIGHUP}, EndingSignal{"Quit", SIGQUIT},
+                    EndingSignal{"User1", SIGUSR1}, EndingSignal{"User2", SIGUSR2},
+                    EndingSignal{"Alarm", SIGALRM}, EndingSignal{"ProcessorLimit", SIGXCPU},
+                    EndingSignal{"VirtualAlarm", SIGVTALRM}, EndingSignal{"Power", SIGPWR},
+                    EndingSignal{"RealTime", SIGRTMIN + 2}),
+    RowName);
 
 TEST_F(SurveyProgram, OutputFileIsReplacedWholeKeepingItsPermissions) {
     const std::filesystem::path output = folder / "ages.csv";

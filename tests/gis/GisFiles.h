@@ -76,6 +76,8 @@ inline bool WriteLayer(const std::filesystem::path& path, const std::string& dri
         if (layer->CreateField(&definition) != OGRERR_NONE)
             return false;
     }
+    // In one transaction where the format has them: a feature each costs a GeoPackage a sync.
+    const bool inTransaction = dataset->StartTransaction(FALSE) == OGRERR_NONE;
     for (const Row& row : rows) {
         OGRFeature feature(layer->GetLayerDefn());
         if (row.point)
@@ -86,7 +88,7 @@ inline bool WriteLayer(const std::filesystem::path& path, const std::string& dri
         if (layer->CreateFeature(&feature) != OGRERR_NONE)
             return false;
     }
-    return true;
+    return !inTransaction || dataset->CommitTransaction() == OGRERR_NONE;
 }
 
 // openOptions: "NAME=VALUE" of the driver, as a reader would be given them.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -464,21 +465,38 @@ TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
     }
 }
 
-TEST(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
-    TempFolder folder;
-    std::vector<gistest::Row> rows;
-    for (int i = 0; i < 200000; ++i)
-        rows.push_back({gistest::Point{400000.0 + i, 100000.0}, {"Oak", "1", "Cm", "300"}});
-    const std::vector<gistest::Field> fields = {
+// Every signal whose default is to end the program, as the CSV path's test lists them too.
+// Its input is made once: long enough that a run is still writing when the signal comes.
+class Signals : public ::testing::TestWithParam<std::pair<const char*, int>> {
+protected:
+    static void SetUpTestSuite() {
+        s_input = std::make_unique<TempFolder>();
+        for (int i = 0; i < 200000; ++i)
+            s_rows.push_back({gistest::Point{400000.0 + i, 100000.0}, {"Oak", "1", "Cm", "300"}});
+        ASSERT_TRUE(gistest::WriteLayer(*s_input / "in.gpkg", "GPKG", s_fields, s_rows));
+    }
+    static void TearDownTestSuite() {
+        s_input.reset();
+        s_rows.clear();
+    }
+    static inline std::unique_ptr<TempFolder> s_input;
+    static inline std::vector<gistest::Row> s_rows;
+    static inline const std::vector<gistest::Field> s_fields = {
         {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
-    const fs::path in = folder / "in.gpkg";
+};
+
+TEST_P(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
+    const int signal = GetParam().second;
+    TempFolder folder;
+    const fs::path in = *s_input / "in.gpkg";
     const fs::path out = folder / "trees.gpkg";
-    ASSERT_TRUE(gistest::WriteLayer(in, "GPKG", fields, rows));
-    ASSERT_TRUE(gistest::WriteLayer(out, "GPKG", fields, {rows[0]}));
+    ASSERT_TRUE(gistest::WriteLayer(out, "GPKG", s_fields, {s_rows[0]}));
     const std::string before = batchtest::ReadWhole(out);
 
-    const pid_t pid =
-        Start({VELTRUM_BATCH_PROGRAM, "--data", Sample, in.string(), "-o", out.string()}, folder);
+    // Without a core file, for the signals whose default writes one.
+    const pid_t pid = Start({"/usr/bin/prlimit", "--core=0", VELTRUM_BATCH_PROGRAM, "--data",
+                             Sample, in.string(), "-o", out.string()},
+                            folder);
     ASSERT_GT(pid, 0);
     // Until the temporary folder is there, then a while into the writing.
     bool staging = false;
@@ -489,15 +507,207 @@ TEST(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
     }
     ASSERT_TRUE(staging);
     usleep(100000);
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(batchtest::ReadWhole(out) == before);
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name.front() != '.' || name.rfind(".std", 0) == 0) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ending, Signals,
+                         ::testing::Values(std::pair{"Terminate", SIGTERM},
+                                           std::pair{"Quit", SIGQUIT}, std::pair{"User1", SIGUSR1},
+                                           std::pair{"Alarm", SIGALRM},
+                                           std::pair{"ProcessorLimit", SIGXCPU}),
+                         [](const auto& row) { return std::string(row.param.first); });
+
+// Nothing is moved or removed that is not the output's own: another file whose name differs in
+// letter case, a folder named as the output and what it holds, the other layers of a dataset.
+// Each run either writes the output beside them or is refused; they stay byte for byte.
+struct NotOursCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files; // path in the folder, bytes
+    // "OSM": the sample layer; "CITY": city.gpkg (trees and roads); "LAYERS": a folder of one
+    // Shapefile, trees.shp
+    const char* input;
+    std::vector<std::string> args; // after the input
+    int status;
+    const char* says;    // in standard error, where the run is refused
+    const char* written; // the output, where the run writes one
+};
+
+class NotOurs : public ::testing::TestWithParam<NotOursCase> {};
+
+std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name.rfind(".std", 0) != 0)
+            files[name] = entry.is_directory() ? "(folder)" : batchtest::ReadWhole(entry.path());
+    }
+    return files;
+}
+
+TEST_P(NotOurs, IsLeftAsItWas) {
+    const NotOursCase& row = GetParam();
+    TempFolder folder;
+    for (const auto& [name, bytes] : row.files) {
+        fs::create_directories((folder / name).parent_path());
+        if (!bytes.empty())
+            batchtest::WriteWhole(folder / name, bytes);
+    }
+    std::string input = Sample + "/trees-osm.geojson";
+    const std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    const std::vector<gistest::Row> oak = {
+        {gistest::Point{400000.0, 100000.0}, {"Oak", "1", "Cm", "300"}}};
+    if (std::string(row.input) == "CITY") {
+        input = (folder / "city.gpkg").string();
+        ASSERT_TRUE(gistest::WriteLayer(input, "GPKG", fields, oak));
+        GDALDatasetUniquePtr city(
+            GDALDataset::Open(input.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+        ASSERT_TRUE(city);
+        ASSERT_NE(city->CreateLayer("roads", nullptr, wkbLineString, nullptr), nullptr);
+    } else if (std::string(row.input) == "LAYERS") {
+        input = (folder / "layers").string();
+        ASSERT_TRUE(
+            gistest::WriteLayer(folder / "layers/trees.shp", "ESRI Shapefile", fields, oak));
+    }
+    const std::map<std::string, std::string> before = FilesUnder(folder.Path());
+
+    std::vector<std::string> args = {"--data", Sample, "--year", "2026", input};
+    for (const std::string& a : row.args)
+        args.push_back(a.rfind("DIR/", 0) == 0 ? (folder / a.substr(4)).string() : a);
+    const Finished run = RunBatch(args, folder);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    if (row.says[0] != '\0') {
+        EXPECT_NE(run.err.find(row.says), std::string::npos) << run.err;
+    }
+
+    std::map<std::string, std::string> after = FilesUnder(folder.Path());
+    if (row.written[0] != '\0') {
+        EXPECT_EQ(gistest::ReadLayer(folder / row.written).features.size(),
+                  gistest::ReadLayer(input).features.size());
+        for (auto at = after.begin(); at != after.end();)
+            at = at->first.rfind(fs::path(row.written).stem().string(), 0) == 0 &&
+                         !before.count(at->first)
+                     ? after.erase(at)
+                     : std::next(at);
+    }
+    EXPECT_EQ(after, before);
+}
+
+const std::vector<std::string> OsmRun = {"--preset", "osm", "--category", "3", "-o"};
+
+std::vector<std::string> Osm(std::vector<std::string> more) {
+    std::vector<std::string> args = OsmRun;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NotOurs,
+    ::testing::Values(
+        NotOursCase{
+            "GeoPackageNamesInAnotherCase",
+            {{"AGES.GPKG", "precious\n"}, {"Ages.gpkg-journal", "x\n"}, {"ages.GPKG-wal", "y\n"}},
+            "OSM",
+            Osm({"DIR/ages.gpkg"}),
+            1,
+            "",
+            "ages.gpkg"},
+        NotOursCase{"ShapefileSetInAnotherCase",
+                    {{"Trees.SHP", "precious\n"}, {"TREES.DBF", "x\n"}, {"trees.SHX", "y\n"}},
+                    "OSM",
+                    Osm({"DIR/trees.shp"}),
+                    1,
+                    "",
+                    "trees.shp"},
+        NotOursCase{"FolderAsAGeoPackage",
+                    {{"important/thesis.docx", "t\n"}},
+                    "OSM",
+                    Osm({"DIR/important", "--format", "GPKG"}),
+                    2,
+                    "important is a folder",
+                    ""},
+        NotOursCase{"FolderAsAShapefile",
+                    {{"important/thesis.docx", "t\n"}},
+                    "OSM",
+                    Osm({"DIR/important", "--format", "ESRI Shapefile"}),
+                    2,
+                    "important is a folder",
+                    ""},
+        NotOursCase{"FolderOfShapefilesAsOutput",
+                    {{"layers/thesis.docx", "t\n"}, {"layers/trees.shp", "s\n"}},
+                    "OSM",
+                    Osm({"DIR/layers"}),
+                    2,
+                    "layers is a folder",
+                    ""},
+        NotOursCase{"FolderOfShapefilesAsInputAndOutput",
+                    {{"layers/thesis.docx", "t\n"}},
+                    "LAYERS",
+                    {"-o", "DIR/layers"},
+                    2,
+                    "layers is a folder",
+                    ""},
+        NotOursCase{"OtherLayersOfAGeoPackage",
+                    {},
+                    "CITY",
+                    {"--layer", "trees", "-o", "DIR/city.gpkg"},
+                    2,
+                    "city.gpkg holds other layers than trees (roads)",
+                    ""}),
+    testsupport::RowName);
+
+// A name near the folder's limit of 255 bytes: the hidden temporary beside it is cut to fit.
+TEST(LongName, A245ByteGeoPackageNameIsWrittenAsACsvNameIs) {
+    TempFolder folder;
+    const std::string stem(240, 'n');
+    for (const char* extension : {".gpkg", ".csv"}) {
+        const fs::path out = folder / (stem + extension);
+        ASSERT_EQ(out.filename().string().size(), stem.size() + std::strlen(extension));
+        const Finished run =
+            RunBatch({"--data", Sample, "--year", "2026", "--preset", "osm", "--category", "3",
+                      Sample + "/trees-osm.geojson", "-o", out.string()},
+                     folder);
+        EXPECT_EQ(run.status, 1) << extension << ": " << run.err;
+        EXPECT_EQ(gistest::ReadLayer(out).features.size(),
+                  gistest::ReadLayer(Sample + "/trees-osm.geojson").features.size())
+            << extension;
+    }
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' || name.rfind(".std", 0) == 0) << name;
+    }
+}
+
+// A replaced output keeps the old one's owner, group and permissions, in every file of its set.
+TEST(Replaced, EveryFileOfTheSetKeepsTheOwnerAndPermissionsOfTheOld) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    TempFolder folder;
+    const fs::path out = folder / "ages.shp";
+    const std::vector<std::string> args = {"--data",     Sample,      "--year",
+                                           "2026",       "--preset",  "osm",
+                                           "--category", "3",         Sample + "/trees-osm.geojson",
+                                           "-o",         out.string()};
+    ASSERT_EQ(RunBatch(args, folder).status, 1);
+    ASSERT_EQ(chown(out.c_str(), 12345, 23456), 0);
+    ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+    const Finished again = RunBatch(args, folder);
+    EXPECT_EQ(again.status, 1) << again.err;
+    for (const char* name : {"ages.shp", "ages.shx", "ages.dbf"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((folder / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, 12345u) << name;
+        EXPECT_EQ(st.st_gid, 23456u) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
     }
 }
 

@@ -317,4 +317,82 @@ TEST_F(SurveyDatabase, AFullDiskLeavesTheFileAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
+// Whether the file holds the trees layer with its spatial index, which GDAL made, and how many
+// trees; -1 when it cannot be read.
+long long IndexedTrees(const std::filesystem::path& path) {
+    sqlite3* db = nullptr;
+    long long trees = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        const char* sql =
+            "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'rtree_trees_geom'),"
+            " (SELECT count(*) FROM gpkg_extensions WHERE table_name = 'trees'"
+            "  AND extension_name = 'gpkg_rtree_index'),"
+            " (SELECT count(*) FROM trees)";
+        if (sqlite3_prepare_v2(db, sql, -1, &query, nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW && sqlite3_column_int(query, 0) == 1 &&
+            sqlite3_column_int(query, 1) == 1)
+            trees = sqlite3_column_int64(query, 2);
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return trees;
+}
+
+// A nearly full disk, at every size the file passes through as it is made: the tree is either
+// recorded in a whole GeoPackage with its spatial index, or refused with the old state kept (no
+// file, or the other program's GeoPackage as it was), never recorded in a file that lacks the
+// index that GDAL makes as it closes the file.
+struct NearlyFullCase {
+    const char* name;
+    bool existing; // a GeoPackage of another layer, which gets the trees layer
+};
+
+class NearlyFullDisk : public SurveyDatabase, public testing::WithParamInterface<NearlyFullCase> {};
+
+TEST_P(NearlyFullDisk, RecordsAWholeFileOrKeepsTheOldState) {
+    if (GetParam().existing)
+        MakeGeoPackage(file, "roads", wkbLineString, 27700);
+    const std::string before = GetParam().existing ? Bytes(file) : std::string();
+    int recorded = 0;
+    int refused = 0;
+    for (rlim_t size = before.size(); size < before.size() + 200 * 1024; size += 2048) {
+        const std::filesystem::path copy = folder / ("try-" + std::to_string(size) + ".gpkg");
+        if (GetParam().existing)
+            std::filesystem::copy_file(file, copy);
+        const int status = InChild([&copy, size] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{size, size};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return gis::AppendToSurvey(copy, Tree("Oak", gis::SurveyPoint{530500, 180500})).added;
+        });
+        if (status == 0) {
+            ++recorded;
+            EXPECT_EQ(IndexedTrees(copy), 1) << "recorded within " << size << " bytes";
+        } else {
+            ++refused;
+            EXPECT_EQ(status, 1) << size;
+            if (GetParam().existing)
+                EXPECT_TRUE(Bytes(copy) == before) << "changed within " << size << " bytes";
+            else
+                EXPECT_FALSE(std::filesystem::exists(copy)) << size;
+        }
+        std::filesystem::remove(copy);
+        // Nothing else is left beside the file: no temporary, no journal.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            EXPECT_EQ(entry.path(), file) << "left within " << size << " bytes";
+            if (entry.path() != file)
+                std::filesystem::remove_all(entry.path());
+        }
+    }
+    // The sizes cover both ends: too small for anything, and room for the whole file.
+    EXPECT_GT(recorded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NearlyFullDisk,
+                         testing::Values(NearlyFullCase{"NewFile", false},
+                                         NearlyFullCase{"OtherProgramsGeoPackage", true}),
+                         RowName);
+
 } // namespace

@@ -5,7 +5,9 @@
 // that a failed run never leaves a half-written file and an existing file is replaced whole or
 // not at all. A name that is a stream rather than a file to replace (standard output, a FIFO, a
 // character device such as /dev/null or a terminal) is written directly; a block device and a
-// socket are refused, so that nothing that is not a file is ever renamed over.
+// socket are refused, so that nothing that is not a file is ever renamed over. The temporary file
+// is made and removed as filesafety/Beside.h says: an ending signal removes it too, once the
+// program has called filesafety::HandleEndingSignals.
 //
 // The temporary file is written with direct I/O where its file system takes it: whole blocks
 // from an aligned buffer go to the disk without passing through the page cache, which on a
@@ -37,10 +39,6 @@ public:
     // Whether the output could be opened, and nothing written has failed; Error() says why not.
     bool Ok() const { return m_fd >= 0 && m_error.empty(); }
     const std::string& Error() const { return m_error; }
-    // Whether the output is written directly, with nothing to replace.
-    bool IsStream() const { return m_stream; }
-    // Empty for a stream and once committed.
-    const std::string& TemporaryPath() const { return m_temporary; }
     // Whether the file is written with direct I/O: false for a stream, where the file system
     // refused it, and once committed.
     bool WritesDirect() const { return m_aligned != nullptr; }
@@ -100,17 +98,5 @@ private:
     std::unique_ptr<DirectWriter> m_writer;       // from the first whole piece on
     std::string m_error;
 };
-
-// Sets the program's signals for a run that may write an output file: an ending signal (SIGINT,
-// SIGTERM, SIGHUP, SIGPIPE) removes the temporary file of an OutputFile and then ends the
-// program as it would have; a signal that was ignored when the program started stays ignored,
-// as under nohup. A file-size limit makes a write fail (it is reported like a full disk) rather
-// than end the program with SIGXFSZ.
-void HandleEndingSignals();
-
-// A layer's output is made in a staging folder (by the layer module, batch/LayerRows.h): the
-// same handling removes it, with all it holds, when an ending signal comes before the output is
-// moved in. An empty name forgets the folder, once it is moved in or removed.
-void RemoveStagingOnEndingSignals(const std::string& staging);
 
 } // namespace batch
