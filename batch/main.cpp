@@ -32,8 +32,14 @@ int main(int argc, char** argv) {
             std::cerr << batch::ProgramName << ": " << unopened << "\n";
             return 2;
         }
-        const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
-        return batch::Run(options, *run.source, *run.sink, std::cerr);
+        if (!batch::ReadsTableItself(options)) {
+            const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
+            return batch::Run(options, *run.source, *run.sink, std::cerr);
+        }
+        if (const std::string fault = batch::TableOptionsFault(options); !fault.empty()) {
+            std::cerr << batch::ProgramName << ": " << fault << "\n";
+            return 2;
+        }
     }
     const bool fromStdin = options.input.empty() || options.input == "-";
     int inFd = STDIN_FILENO;
@@ -45,13 +51,22 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A table read for a layer output is read as a CSV run reads it, only written by GDAL.
+    const bool overLayers = batch::RunsOverLayers(options) && batch::ReadsTableItself(options);
+    const char delimiter = overLayers ? batch::TableDelimiter(options, inFd) : options.delimiter;
     batch::CsvSource source(inFd, !fromStdin, fromStdin ? "standard input" : options.input,
-                            options.delimiter);
+                            delimiter);
+    if (overLayers && !batch::WritesTableItself(options)) {
+        std::string unopened;
+        const std::unique_ptr<batch::RowSink> sink =
+            batch::OpenLayerRows(unopened)->TableSink(options, batch::RemoveStagingOnEndingSignals);
+        return batch::Run(options, source, *sink, std::cerr);
+    }
     batch::OutputFile output(options.output);
     if (!output.Ok()) {
         std::cerr << batch::ProgramName << ": " << output.Error() << "\n";
         return 2;
     }
-    batch::CsvSink sink(output, options.delimiter);
+    batch::CsvSink sink(output, delimiter);
     return batch::Run(options, source, sink, std::cerr);
 }
