@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -110,6 +111,8 @@ struct LayerWriter::Impl {
     long long written = 0;
     bool committed = false;
     std::string error;
+    std::vector<std::string> notes; // said of the features written, for the caller to say
+    std::vector<bool> cutFields;    // the fields whose texts have been cut, said once each
 
     bool Fail(const std::string& fallback) {
         error = GdalError(fallback);
@@ -184,7 +187,8 @@ GDALDriver* ChooseDriver(const OutputRequest& request, const std::string& source
 bool CanHold(GDALDriver& driver, const OutputRequest& request, OGRwkbGeometryType geometry,
              std::string& error) {
     const std::string name = driver.GetDescription();
-    const std::string output = request.path.empty() ? std::string("-") : request.path;
+    const bool toStdout = request.path.empty() || request.path == "-";
+    const std::string output = toStdout ? std::string("standard output") : request.path;
     if (!IsYes(driver.GetMetadataItem(GDAL_DCAP_VIRTUALIO))) {
         error = "the " + name + " format writes no file, so it cannot write " + output +
                 ": name a file format with --format";
@@ -197,7 +201,8 @@ bool CanHold(GDALDriver& driver, const OutputRequest& request, OGRwkbGeometryTyp
                 "another format with --format or -o";
         return false;
     }
-    if (name == Shapefile && calc::FoldedCase(fs::path(output).extension().string()) != ".dbf") {
+    if (name == Shapefile && !toStdout &&
+        calc::FoldedCase(fs::path(output).extension().string()) != ".dbf") {
         const fs::path table = fs::path(output).replace_extension(".dbf");
         error = "a layer without geometry is a Shapefile's .dbf alone, and the input has no "
                 "geometry: name the output " +
@@ -536,6 +541,33 @@ void TakeTableRow(Impl& impl, OGRFeature& to) {
     impl.point.reset();
 }
 
+// A Shapefile holds at most 254 bytes of a text: a longer one is cut at the end of a character,
+// where GDAL would cut a UTF-8 character in two, and said once for each field.
+void CutLongTexts(Impl& impl, OGRFeature& feature) {
+    const OGRFeatureDefn& definition = *feature.GetDefnRef();
+    impl.cutFields.resize(static_cast<std::size_t>(definition.GetFieldCount()));
+    for (int i = 0; i < definition.GetFieldCount(); ++i) {
+        if (definition.GetFieldDefn(i)->GetType() != OFTString || !feature.IsFieldSetAndNotNull(i))
+            continue;
+        const std::string_view text = feature.GetFieldAsString(i);
+        if (text.size() <= static_cast<std::size_t>(ShapefileStringWidth))
+            continue;
+        std::size_t cut = ShapefileStringWidth;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        const std::string kept(text.substr(0, cut));
+        feature.SetField(i, kept.c_str());
+        if (!impl.cutFields[static_cast<std::size_t>(i)]) {
+            impl.cutFields[static_cast<std::size_t>(i)] = true;
+            impl.notes.push_back(
+                "the field " + std::string(definition.GetFieldDefn(i)->GetNameRef()) +
+                " of feature " + std::to_string(impl.written + 1) + " holds " +
+                std::to_string(text.size()) + " bytes, cut to " + std::to_string(cut) +
+                " at a character's end: a Shapefile " + "holds no more (said once for each field)");
+        }
+    }
+}
+
 } // namespace
 
 bool LayerWriter::Write() {
@@ -560,6 +592,8 @@ bool LayerWriter::Write() {
             to.SetField(field, value.text.c_str());
         value.set = false;
     }
+    if (impl.driverName == Shapefile)
+        CutLongTexts(impl, to);
     ResetGdalError();
     if (impl.layer->CreateFeature(&to) != OGRERR_NONE) {
         if (!impl.WriteFailed())
@@ -622,6 +656,10 @@ bool LayerWriter::Commit() {
 std::string LayerWriter::StagingFolder() const {
     return m_impl->replace && !m_impl->committed ? m_impl->replace->Staging().string()
                                                  : std::string();
+}
+
+std::vector<std::string> LayerWriter::TakeNotes() {
+    return std::exchange(m_impl->notes, {});
 }
 
 const std::string& LayerWriter::Error() const {

@@ -148,6 +148,7 @@ void LayerSink::Write(const batch::RowSource&, const batch::RowEstimate& estimat
     m_added->Set(*m_writer, estimate);
     if (!m_writer->Write())
         m_fault = m_writer->Error();
+    Say(m_writer->TakeNotes());
 }
 
 void LayerSink::Watch(const std::string& folder) const {
@@ -269,6 +270,7 @@ void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& 
     m_added->Set(*m_writer, estimate);
     if (!m_writer->Write())
         m_fault = m_writer->Error();
+    Say(m_writer->TakeNotes());
 }
 
 void TableSink::Watch(const std::string& folder) const {

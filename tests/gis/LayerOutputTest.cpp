@@ -388,19 +388,49 @@ TEST(ShapefileOutput, IsUtf8WithItsCpgAndKeepsEveryCharacterWhenReadAgain) {
     const Finished again = RunBatch({"--data", Sample, out.string(), "-o", out.string()}, folder);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(gistest::ReadLayer(out).features.at(0).values.at(4), names);
+
+    // A text beyond the 254 bytes a Shapefile holds is cut at a character's end, and said.
+    std::string accents = "a";
+    for (int i = 0; i < 300; ++i)
+        accents += "\xC3\xA9";
+    NotedLayer(folder / "long.geojson", {accents, accents});
+    const Finished cut = RunBatch(
+        {"--data", Sample, (folder / "long.geojson").string(), "-o", out.string()}, folder);
+    ASSERT_EQ(cut.status, 0) << cut.err;
+    const std::string said = "the field note of feature 1 holds 601 bytes, cut to 253 at a "
+                             "character's end: a Shapefile holds no more";
+    EXPECT_NE(cut.err.find(said), std::string::npos) << cut.err;
+    EXPECT_EQ(cut.err.find("feature 2"), std::string::npos) << cut.err;
+    for (const gistest::Feature& feature : gistest::ReadLayer(out).features)
+        EXPECT_EQ(feature.values.at(4), accents.substr(0, 253));
 }
 
-TEST(GdalWarnings, QuoteAValueCutToAReadableLength) {
+TEST(GdalMessages, AreCutToAReadableLength) {
     TempFolder folder;
-    // Shapefile holds at most 254 bytes of a string; GDAL's warning quotes the whole value.
+    // Shapefile holds at most 254 bytes of a string; GDAL's warning quoted the whole value.
     NotedLayer(folder / "trees.geojson", {std::string(200000, 'x')});
     const Finished run = RunBatch({"--data", Sample, (folder / "trees.geojson").string(), "-o",
                                    (folder / "ages.shp").string()},
                                   folder);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 1000);
-    EXPECT_NE(run.err.find("GDAL warning:"), std::string::npos);
-    EXPECT_NE(run.err.find("more bytes)"), std::string::npos);
-    EXPECT_LT(run.err.size(), 2000u);
+    EXPECT_NE(run.err.find("cut to 254"), std::string::npos) << run.err.substr(0, 1000);
+    EXPECT_LT(run.err.size(), 1000u);
+
+    // GPX refuses a field that its schema lacks, quoting its name.
+    const std::string name(100000, 'n');
+    batchtest::WriteWhole(folder / "named.geojson",
+                          R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                          R"("properties":{")" +
+                              name +
+                              R"(":"x","tree":"Oak","category":"1","unit":"Cm",)"
+                              R"("girth":"300"},"geometry":{"type":"Point",)"
+                              R"("coordinates":[2.3,48.8]}}]})");
+    const Finished gpx = RunBatch({"--data", Sample, (folder / "named.geojson").string(), "-o",
+                                   (folder / "ages.gpx").string()},
+                                  folder);
+    EXPECT_EQ(gpx.status, 2);
+    EXPECT_NE(gpx.err.find("more bytes)"), std::string::npos) << gpx.err.substr(0, 1000);
+    EXPECT_LT(gpx.err.size(), 1000u);
 }
 
 struct CaseDuplicateCase {

@@ -87,6 +87,9 @@ public:
     // name.
     bool Commit();
     const std::string& Error() const;
+    // What the features written so far changed of their values (a text cut to what the format
+    // holds), each said once; empty once taken.
+    std::vector<std::string> TakeNotes();
 
     // Drivers that write their file from start to end without seeking, so that they can write
     // to standard output or a FIFO.
