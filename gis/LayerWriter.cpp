@@ -102,8 +102,8 @@ struct LayerWriter::Impl {
         std::string text;
     };
     std::vector<Pending> pending;
-    std::vector<Pending> tableFields; // a table's fields of the next feature
-    std::optional<OGRPoint> point;    // a table's point of the next feature
+    std::vector<Pending> tableFields;      // a table's fields of the next feature
+    std::unique_ptr<OGRGeometry> geometry; // a table's geometry of the next feature
     OGRFeatureUniquePtr feature;
     int geometryFields = 0;
     bool keepFid = false;
@@ -454,6 +454,8 @@ std::unique_ptr<LayerWriter> LayerWriter::CreateForTable(const TableLayout& tabl
     shape.layerName = table.name;
     shape.tableFields = table.fields;
     OGRSpatialReference srs;
+    if (table.wkt)
+        shape.geometryType = wkbUnknown;
     if (table.points) {
         shape.geometryType = wkbPoint;
         if (!table.srs.empty()) {
@@ -500,7 +502,17 @@ void LayerWriter::SetField(std::size_t field, std::string_view text) {
 }
 
 void LayerWriter::SetPoint(double x, double y) {
-    m_impl->point.emplace(x, y);
+    m_impl->geometry = std::make_unique<OGRPoint>(x, y);
+}
+
+void LayerWriter::SetWkt(std::string_view wkt) {
+    const std::string text(wkt);
+    OGRGeometry* geometry = nullptr;
+    m_impl->geometry.reset();
+    if (OGRGeometryFactory::createFromWkt(text.c_str(), nullptr, &geometry) == OGRERR_NONE)
+        m_impl->geometry.reset(geometry);
+    else
+        delete geometry;
 }
 
 namespace {
@@ -536,9 +548,9 @@ void TakeTableRow(Impl& impl, OGRFeature& to) {
         value.set = false;
     }
     if (impl.geometryFields > 0)
-        to.SetGeomFieldDirectly(0, impl.point ? impl.point->clone() : nullptr);
+        to.SetGeomFieldDirectly(0, impl.geometry.release());
     to.SetFID(OGRNullFID);
-    impl.point.reset();
+    impl.geometry.reset();
 }
 
 // A Shapefile holds at most 254 bytes of a text: a longer one is cut at the end of a character,

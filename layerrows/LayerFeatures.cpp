@@ -232,11 +232,15 @@ void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& 
     }
     if (!m_x && !m_latLonField.empty())
         m_latLon = FieldNamed(source, m_latLonField);
+    // A table with a WKT field, as a layer written as CSV holds its geometry, has it back.
+    if (!m_x && !m_latLon)
+        m_wkt = FieldNamed(source, "WKT");
 
     gis::TableLayout table;
     table.name = std::filesystem::path(m_input).stem().string();
     table.fields = source.FieldNames();
     table.points = m_x || m_latLon;
+    table.wkt = m_wkt.has_value();
     if (m_latLon)
         table.srs = "EPSG:4326";
     m_added.emplace(added, m_textFields);
@@ -266,6 +270,8 @@ void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& 
     } else if (m_latLon) {
         if (const std::optional<gis::LonLat> point = gis::ReadLatLon(text(m_latLon)))
             m_writer->SetPoint(point->lon, point->lat);
+    } else if (m_wkt && !text(m_wkt).empty()) {
+        m_writer->SetWkt(text(m_wkt));
     }
     m_added->Set(*m_writer, estimate);
     if (!m_writer->Write())

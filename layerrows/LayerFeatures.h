@@ -83,7 +83,8 @@ private:
 };
 
 // A table's rows as a layer: each field as text, and a point where the options name the
-// fields of its x and y (--x-field, --y-field) or a preset its "latitude, longitude" field.
+// fields of its x and y (--x-field, --y-field) or a preset its "latitude, longitude" field, or
+// else the geometry of a WKT field.
 class TableSink : public batch::RowSink {
 public:
     TableSink(const batch::Options& options, batch::StagingFolderWatch watch);
@@ -107,7 +108,7 @@ private:
     bool m_textFields;
     std::string m_xField, m_yField, m_latLonField;
     batch::StagingFolderWatch m_watch;
-    std::optional<std::size_t> m_x, m_y, m_latLon;
+    std::optional<std::size_t> m_x, m_y, m_latLon, m_wkt;
     std::unique_ptr<gis::LayerWriter> m_writer;
     std::optional<AddedFields> m_added;
     std::size_t m_width = 0;

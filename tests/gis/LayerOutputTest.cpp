@@ -329,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CsvTableToALayer,
                                            TableCase{"ShapefileTable", "ages.dbf"}),
                          testsupport::RowName);
 
-TEST(CsvTableToALayer, ItsCoordinateFieldsGivePoints) {
+TEST(CsvTableToALayer, ItsCoordinateOrWktFieldsGiveTheGeometry) {
     TempFolder folder;
     const fs::path in = folder / "street-trees.csv";
     batchtest::WriteWhole(in, "tree_id,latitude,longitude,tree,category,unit,girth\n"
@@ -356,6 +356,20 @@ TEST(CsvTableToALayer, ItsCoordinateFieldsGivePoints) {
     EXPECT_NE(missing.err.find("has no field lon; its fields: tree_id, latitude"),
               std::string::npos)
         << missing.err;
+
+    // A layer written as CSV holds its geometry as WKT, and has it back when read again.
+    const fs::path wktTable = folder / "written.csv";
+    batchtest::WriteWhole(wktTable, "WKT,tree,category,unit,girth\n"
+                                    "\"POINT (-73.98 40.69)\",Oak,1,Cm,300\n"
+                                    ",Oak,1,Cm,300\n");
+    const fs::path fromWkt = folder / "again.gpkg";
+    const Finished again =
+        RunBatch({"--data", Sample, wktTable.string(), "-o", fromWkt.string()}, folder);
+    ASSERT_EQ(again.status, 0) << again.err;
+    const gistest::Layer back = gistest::ReadLayer(fromWkt);
+    ASSERT_EQ(back.features.size(), 2u);
+    EXPECT_EQ(back.features[0].wkb, wkb);
+    EXPECT_EQ(back.features[1].wkb, std::nullopt);
 }
 
 // A layer of the survey's fields as text, its trees named with the given notes.

@@ -42,6 +42,7 @@ struct TableLayout {
     std::string name;                // the layer's name
     std::vector<std::string> fields; // the table's fields, each written as text
     bool points = false;             // a feature may have a point (SetPoint)
+    bool wkt = false;                // or a geometry of any type (SetWkt)
     std::string srs;                 // the points' coordinate system, as GDAL takes it; or none
 };
 
@@ -75,6 +76,8 @@ public:
     // The table's fields and point of the next feature (CreateForTable), each null until set.
     void SetField(std::size_t field, std::string_view text);
     void SetPoint(double x, double y);
+    // A geometry as WKT; none where the text is not one.
+    void SetWkt(std::string_view wkt);
 
     // The temporary folder the output is made in; empty for a stream.
     std::string StagingFolder() const;
