@@ -264,7 +264,7 @@ char TableDelimiter(const Options& options, int fd) {
         else if (!quoted)
             ++counts[c];
     }
-    if (counts[static_cast<unsigned char>(options.delimiter)] > 0)
+    if (options.delimiter != ',' || counts[','] > 0)
         return options.delimiter;
     for (const char other : {';', '\t', '|'})
         if (counts[static_cast<unsigned char>(other)] > 0)

@@ -71,8 +71,8 @@ bool WritesTableItself(const Options& options);
 // What such a run cannot do with a table: a layer other than the table's one (its name's stem),
 // GDAL's open options. Empty when it can.
 std::string TableOptionsFault(const Options& options);
-// The delimiter of such a table, whose descriptor is fd: the one given, unless the header holds
-// none of it but holds ";", a tab or "|", as tables exported in those forms do.
+// The delimiter of such a table, whose descriptor is fd: the one given, unless that is "," (the
+// default) and the header holds none but ";", a tab or "|", as tables exported so do.
 char TableDelimiter(const Options& options, int fd);
 
 // The module's file, looked for beside the program and then in its installed folder.
