@@ -59,6 +59,21 @@ std::size_t LeadingNumber(std::string_view text, double& out) {
             break;
         }
     }
+    // An exponent, as the window reads one: "1e3" is 1000.
+    if (any && i + 1 < text.size() &&
+        std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (text[j] == '-' || text[j] == '+')
+            exponent.push_back(text[j++]);
+        const std::size_t first = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            exponent.push_back(text[j++]);
+        if (j > first) {
+            digits += exponent;
+            i = j;
+        }
+    }
     if (!any)
         return 0;
     const char* start = digits.data() + (digits.front() == '+' ? 1 : 0);

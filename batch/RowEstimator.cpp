@@ -48,7 +48,13 @@ void AppendShortest(std::string& out, double number) {
 // decimal feet as feet and inches ("10.6" is 10 ft 6 in, which is 10.5 ft).
 void TypedTextOf(std::string& out, double number, bool feet) {
     out.clear();
-    if (!feet || !(number >= 0) || std::isinf(number)) {
+    // An infinity as a number typed beyond double range, which is refused by its sign as the
+    // window refuses such a number ("inf" would read as 0).
+    if (std::isinf(number)) {
+        out = number < 0 ? "-1e999" : "1e999";
+        return;
+    }
+    if (!feet || !(number >= 0)) {
         AppendShortest(out, number);
         return;
     }

@@ -21,6 +21,47 @@
 
 namespace {
 
+// A run over a CSV table: a file read in pieces on several threads, or a stream row by row.
+// In a run over layers (layers given), the table is read by the program's own reader all the
+// same, its fields mapped by the options, and GDAL writes the output unless it is a table too.
+int RunOverTable(const batch::Options& options, const batch::LayerRows* layers = nullptr) {
+    const bool fromStdin = options.input.empty() || options.input == "-";
+    int inFd = STDIN_FILENO;
+    if (!fromStdin) {
+        inFd = open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+        if (inFd < 0) {
+            std::cerr << batch::ProgramName << ": cannot read " << options.input << ": "
+                      << std::strerror(errno) << "\n";
+            return 2;
+        }
+    }
+    const char delimiter = layers ? batch::TableDelimiter(options, inFd) : options.delimiter;
+    batch::CsvSource source(inFd, !fromStdin, fromStdin ? "standard input" : options.input,
+                            delimiter);
+    if (layers && !batch::WritesTableItself(options)) {
+        const std::unique_ptr<batch::RowSink> sink =
+            layers->TableSink(options, filesafety::RemoveFolderOnEndingSignal);
+        batch::FieldMappedPump pump(source, *sink);
+        return batch::Run(options, pump, std::cerr);
+    }
+    batch::OutputFile output(options.output);
+    if (!output.Ok()) {
+        std::cerr << batch::ProgramName << ": " << output.Error() << "\n";
+        return 2;
+    }
+    batch::CsvSink sink(output, delimiter);
+    if (layers) {
+        batch::FieldMappedPump pump(source, sink);
+        return batch::Run(options, pump, std::cerr);
+    }
+    if (options.Jobs() > 1) {
+        batch::ParallelCsvPump pump(source, sink, options.Jobs());
+        return batch::Run(options, pump, std::cerr);
+    }
+    batch::CsvPump pump(source, sink);
+    return batch::Run(options, pump, std::cerr);
+}
+
 // A run over GIS layers, through the layer module.
 int RunOverLayers(const batch::Options& options) {
     if (const std::string fault = batch::LayerOptionsFault(options); !fault.empty()) {
@@ -33,35 +74,14 @@ int RunOverLayers(const batch::Options& options) {
         std::cerr << batch::ProgramName << ": " << unopened << "\n";
         return 2;
     }
-    batch::LayerPump pump(layers->Rows(options, filesafety::RemoveFolderOnEndingSignal));
-    return batch::Run(options, pump, std::cerr);
-}
-
-// A run over a CSV table: a file read in pieces on several threads, or a stream row by row.
-int RunOverTable(const batch::Options& options) {
-    const bool fromStdin = options.input.empty() || options.input == "-";
-    int inFd = STDIN_FILENO;
-    if (!fromStdin) {
-        inFd = open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
-        if (inFd < 0) {
-            std::cerr << batch::ProgramName << ": cannot read " << options.input << ": "
-                      << std::strerror(errno) << "\n";
+    if (batch::ReadsTableItself(options)) {
+        if (const std::string fault = batch::TableOptionsFault(options); !fault.empty()) {
+            std::cerr << batch::ProgramName << ": " << fault << "\n";
             return 2;
         }
+        return RunOverTable(options, layers);
     }
-    batch::CsvSource source(inFd, !fromStdin, fromStdin ? "standard input" : options.input,
-                            options.delimiter);
-    batch::OutputFile output(options.output);
-    if (!output.Ok()) {
-        std::cerr << batch::ProgramName << ": " << output.Error() << "\n";
-        return 2;
-    }
-    batch::CsvSink sink(output, options.delimiter);
-    if (options.Jobs() > 1) {
-        batch::ParallelCsvPump pump(source, sink, options.Jobs());
-        return batch::Run(options, pump, std::cerr);
-    }
-    batch::CsvPump pump(source, sink);
+    batch::LayerPump pump(layers->Rows(options, filesafety::RemoveFolderOnEndingSignal));
     return batch::Run(options, pump, std::cerr);
 }
 

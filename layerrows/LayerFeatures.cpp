@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LayerFeatures.h"
 
+#include "batch/Options.h"
 #include "batch/Presets.h"
 #include "calc/AddedColumns.h"
+#include "calc/TextCase.h"
 #include "filesafety/EndingSignals.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <variant>
 
 namespace layerrows {
@@ -45,6 +52,9 @@ batch::FieldValue LayerSource::Field(std::size_t index) const {
     const gis::FieldValue value = m_reader->Value(index);
     switch (value.kind) {
     case gis::FieldValue::Kind::Number:
+        // Not a number is no value, as the tables that write it for a missing one mean it.
+        if (std::isnan(value.number))
+            break;
         return batch::FieldValue::OfNumber(value.number);
     case gis::FieldValue::Kind::Text:
         return batch::FieldValue::OfText(value.text);
@@ -73,32 +83,64 @@ LayerSink::~LayerSink() {
     Watch({});
 }
 
-void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) {
-    if (m_source.Reader() == nullptr) {
-        m_fault = "no layer to write";
-        return;
-    }
-    m_request.added.clear();
-    m_textColumns.clear();
+AddedFields::AddedFields(const batch::AddedLayout& added, bool textFields) {
     for (std::size_t i = 0; i < added.names.size(); ++i) {
         const calc::AddedColumn& column = calc::AddedColumns[i];
         const gis::FieldType type =
             column.type == calc::ColumnType::Integer ? gis::FieldType::Integer
             : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
                                                      : gis::FieldType::String;
-        m_request.added.push_back({added.names[i], std::string(column.shortName), type});
+        m_fields.push_back({added.names[i], std::string(column.shortName), type});
     }
-    if (m_textFields)
+    if (textFields)
         for (std::size_t i = 0; i < added.names.size(); ++i) {
             const calc::AddedColumn& column = calc::AddedColumns[i];
             if (column.type == calc::ColumnType::String)
                 continue;
             m_textColumns.push_back(i);
             std::string shortName(column.shortName.substr(0, 8));
-            m_request.added.push_back(
+            m_fields.push_back(
                 {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
         }
-    m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
+}
+
+void AddedFields::Set(gis::LayerWriter& writer, const batch::RowEstimate& estimate) const {
+    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
+        const batch::AddedValue value = estimate.Value(static_cast<calc::Added>(i));
+        if (const auto* integer = std::get_if<std::int64_t>(&value))
+            writer.SetInteger(i, *integer);
+        else if (const auto* real = std::get_if<double>(&value))
+            writer.SetReal(i, *real);
+        else if (const auto* text = std::get_if<std::string_view>(&value); text && !text->empty())
+            writer.SetString(i, *text);
+    }
+    for (std::size_t t = 0; t < m_textColumns.size(); ++t) {
+        const std::string& text = estimate.texts[m_textColumns[t]];
+        if (!text.empty())
+            writer.SetString(calc::AddedColumnCount + t, text);
+    }
+}
+
+namespace {
+
+// What the output changes of the input, said once on standard error.
+void Say(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s: %s\n", batch::ProgramName, note.c_str());
+}
+
+} // namespace
+
+void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) {
+    if (m_source.Reader() == nullptr) {
+        m_fault = "no layer to write";
+        return;
+    }
+    m_added.emplace(added, m_textFields);
+    m_request.added = m_added->Fields();
+    std::vector<std::string> notes;
+    m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault, &notes);
+    Say(notes);
     if (m_writer)
         Watch(m_writer->StagingFolder());
 }
@@ -106,22 +148,10 @@ void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) 
 void LayerSink::Write(const batch::RowSource&, const batch::RowEstimate& estimate) {
     if (!Ok())
         return;
-    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
-        const batch::AddedValue value = estimate.Value(static_cast<calc::Added>(i));
-        if (const auto* integer = std::get_if<std::int64_t>(&value))
-            m_writer->SetInteger(i, *integer);
-        else if (const auto* real = std::get_if<double>(&value))
-            m_writer->SetReal(i, *real);
-        else if (const auto* text = std::get_if<std::string_view>(&value); text && !text->empty())
-            m_writer->SetString(i, *text);
-    }
-    for (std::size_t t = 0; t < m_textColumns.size(); ++t) {
-        const std::string& text = estimate.texts[m_textColumns[t]];
-        if (!text.empty())
-            m_writer->SetString(calc::AddedColumnCount + t, text);
-    }
+    m_added->Set(*m_writer, estimate);
     if (!m_writer->Write())
         m_fault = m_writer->Error();
+    Say(m_writer->TakeNotes());
 }
 
 void LayerSink::Watch(const std::string& folder) const {
@@ -137,6 +167,135 @@ bool LayerSink::Commit() {
     if (!committed)
         m_fault = m_writer->Error();
     // The folder is gone either way once the writer is done with it.
+    return committed;
+}
+
+} // namespace layerrows
+
+namespace layerrows {
+
+namespace {
+
+// A coordinate as a table holds it: a decimal number, blanks around it allowed.
+std::optional<double> CoordinateOf(std::string_view text) {
+    text = calc::WithoutSurroundingBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch watch)
+    : m_input(options.input), m_textFields(options.layers.textFields),
+      m_xField(options.layers.xField), m_yField(options.layers.yField), m_watch(watch) {
+    // The staging folder's name reaches the program's handler as the folder is made.
+    filesafety::HandFolderNamesTo(watch);
+    m_request.path = options.output;
+    m_request.driver = options.layers.format;
+    if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
+        m_latLonField = preset->latLonField;
+}
+
+TableSink::~TableSink() {
+    m_writer.reset();
+    Watch({});
+}
+
+std::optional<std::size_t> TableSink::FieldNamed(const batch::RowSource& source,
+                                                 const std::string& name) {
+    const std::vector<std::string>& names = source.FieldNames();
+    const std::string wanted = calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (calc::FoldedCase(calc::WithoutSurroundingBlanks(names[i])) == wanted)
+            return i;
+    return std::nullopt;
+}
+
+void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& added) {
+    m_width = source.FieldNames().size();
+    // The point: from the x and y fields named, else from a preset's "latitude, longitude".
+    for (const auto& [name, place] : {std::pair{&m_xField, &m_x}, std::pair{&m_yField, &m_y}}) {
+        if (name->empty())
+            continue;
+        *place = FieldNamed(source, *name);
+        if (!*place) {
+            std::string fields;
+            for (const std::string& field : source.FieldNames())
+                fields += (fields.empty() ? "" : ", ") + field;
+            m_fault = m_input + " has no field " + *name + "; its fields: " + fields;
+            return;
+        }
+    }
+    if (m_x.has_value() != m_y.has_value()) {
+        m_fault = "a point needs both --x-field and --y-field";
+        return;
+    }
+    if (!m_x && !m_latLonField.empty())
+        m_latLon = FieldNamed(source, m_latLonField);
+    // A table with a WKT field, as a layer written as CSV holds its geometry, has it back.
+    if (!m_x && !m_latLon)
+        m_wkt = FieldNamed(source, "WKT");
+
+    gis::TableLayout table;
+    table.name = std::filesystem::path(m_input).stem().string();
+    table.fields = source.FieldNames();
+    table.points = m_x || m_latLon;
+    table.wkt = m_wkt.has_value();
+    if (m_latLon)
+        table.srs = "EPSG:4326";
+    m_added.emplace(added, m_textFields);
+    m_request.added = m_added->Fields();
+    std::vector<std::string> notes;
+    m_writer = gis::LayerWriter::CreateForTable(table, m_request, m_fault, &notes);
+    Say(notes);
+    if (m_writer)
+        Watch(m_writer->StagingFolder());
+}
+
+void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& estimate) {
+    if (!Ok())
+        return;
+    // A row's fields beyond the header's have no field of the layer to go to.
+    const std::size_t count = std::min(source.FieldCount(), m_width);
+    for (std::size_t i = 0; i < count; ++i)
+        m_writer->SetField(i, source.Field(i).Text());
+    auto text = [&](std::optional<std::size_t> field) {
+        return field && *field < count ? source.Field(*field).Text() : std::string_view();
+    };
+    if (m_x) {
+        const std::optional<double> x = CoordinateOf(text(m_x));
+        const std::optional<double> y = CoordinateOf(text(m_y));
+        if (x && y)
+            m_writer->SetPoint(*x, *y);
+    } else if (m_latLon) {
+        if (const std::optional<gis::LonLat> point = gis::ReadLatLon(text(m_latLon)))
+            m_writer->SetPoint(point->lon, point->lat);
+    } else if (m_wkt && !text(m_wkt).empty()) {
+        m_writer->SetWkt(text(m_wkt));
+    }
+    m_added->Set(*m_writer, estimate);
+    if (!m_writer->Write())
+        m_fault = m_writer->Error();
+    Say(m_writer->TakeNotes());
+}
+
+void TableSink::Watch(const std::string& folder) const {
+    if (m_watch)
+        m_watch(folder);
+}
+
+bool TableSink::Commit() {
+    if (!Ok())
+        return false;
+    const bool committed = m_writer->Commit();
+    Watch({});
+    if (!committed)
+        m_fault = m_writer->Error();
     return committed;
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 // A GIS layer as the survey program's row source and row sink: features read through GDAL
 // (gis/LayerReader.h) with their typed values, and written back through GDAL
-// (gis/LayerWriter.h) as they came, with the estimate's typed fields added.
+// (gis/LayerWriter.h) as they came, with the estimate's typed fields added; and a table the
+// program reads itself written as a layer the same way.
 
 #include "batch/LayerModule.h"
 #include "batch/Options.h"
@@ -12,6 +13,7 @@
 #include "gis/LayerWriter.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,18 @@ private:
     std::string m_fault;
 };
 
+// The added fields as a layer holds them, and each row's values set on its writer.
+class AddedFields {
+public:
+    AddedFields(const batch::AddedLayout& added, bool textFields);
+    const std::vector<gis::AddedField>& Fields() const { return m_fields; }
+    void Set(gis::LayerWriter& writer, const batch::RowEstimate& estimate) const;
+
+private:
+    std::vector<gis::AddedField> m_fields;
+    std::vector<std::size_t> m_textColumns; // the columns that also get a text field
+};
+
 class LayerSink : public batch::RowSink {
 public:
     // watch is told the staging folder of the output while there is one.
@@ -64,7 +78,40 @@ private:
     bool m_textFields;
     batch::StagingFolderWatch m_watch;
     std::unique_ptr<gis::LayerWriter> m_writer;
-    std::vector<std::size_t> m_textColumns; // the columns that also get a text field
+    std::optional<AddedFields> m_added;
+    std::string m_fault;
+};
+
+// A table's rows as a layer: each field as text, and a point where the options name the
+// fields of its x and y (--x-field, --y-field) or a preset its "latitude, longitude" field, or
+// else the geometry of a WKT field.
+class TableSink : public batch::RowSink {
+public:
+    TableSink(const batch::Options& options, batch::StagingFolderWatch watch);
+    ~TableSink() override;
+    TableSink(const TableSink&) = delete;
+    TableSink& operator=(const TableSink&) = delete;
+
+    void Start(const batch::RowSource& source, const batch::AddedLayout& added) override;
+    void Write(const batch::RowSource& source, const batch::RowEstimate& estimate) override;
+    bool Ok() const override { return m_writer && m_fault.empty(); }
+    bool Flush() override { return Ok(); }
+    bool Commit() override;
+    const std::string& Fault() const override { return m_fault; }
+
+private:
+    void Watch(const std::string& folder) const;
+    std::optional<std::size_t> FieldNamed(const batch::RowSource& source, const std::string& name);
+
+    gis::OutputRequest m_request;
+    std::string m_input;
+    bool m_textFields;
+    std::string m_xField, m_yField, m_latLonField;
+    batch::StagingFolderWatch m_watch;
+    std::optional<std::size_t> m_x, m_y, m_latLon, m_wkt;
+    std::unique_ptr<gis::LayerWriter> m_writer;
+    std::optional<AddedFields> m_added;
+    std::size_t m_width = 0;
     std::string m_fault;
 };
 

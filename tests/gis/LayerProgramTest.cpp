@@ -323,6 +323,7 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     const BadInputCase& row = GetParam();
     TempFolder folder;
     std::ofstream(folder / "notes.txt") << "no layer here\n";
+    std::ofstream(folder / "notes.dat") << "no layer here\n";
     std::ofstream(folder / "yew.map") << "# yews\nTaxus baccata = Yew\n";
     std::vector<std::string> args = {"--data", Sample, "--year", "2026"};
     for (const std::string& a : row.args)
@@ -335,7 +336,9 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     // Nothing but the test's own files is left in the folder.
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "notes.txt" || name == "yew.map" || name.rfind(".std", 0) == 0) << name;
+        EXPECT_TRUE(name == "notes.txt" || name == "notes.dat" || name == "yew.map" ||
+                    name.rfind(".std", 0) == 0)
+            << name;
     }
 }
 
@@ -347,9 +350,19 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "none.gpkg: No such file or directory"},
         BadInputCase{"NotALayer",
-                     {"--layer", "trees", "DIR/notes.txt", "-o", "DIR/out.gpkg"},
+                     {"--layer", "trees", "DIR/notes.dat", "-o", "DIR/out.gpkg"},
                      2,
                      "not recognized as a supported file format"},
+        // A table the program reads itself has one layer, named by the file.
+        BadInputCase{"TableHasOneLayer",
+                     {"--layer", "trees", "DIR/notes.txt", "-o", "DIR/out.gpkg"},
+                     2,
+                     "notes.txt has no layer trees; its layers: notes"},
+        BadInputCase{
+            "TableTakesNoGdalOpenOption",
+            {"DIR/notes.txt", "--open-option", "AUTODETECT_TYPE=YES", "-o", "DIR/out.gpkg"},
+            2,
+            "--open-option does not apply to it"},
         BadInputCase{
             "MissingLayer",
             {"--preset", "osm", "--category", "1", "--layer", "oaks", "IN", "-o", "DIR/out.gpkg"},

@@ -142,4 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(OutputFormat, AnExtensionNamesADriverThatStreamsFirst) {
+    // LIBKML claims .kml first, and holds the whole document until it closes.
+    EXPECT_EQ(gis::DriverForExtension("ages.kml"), "KML");
+    EXPECT_EQ(gis::DriverForExtension("ages.KML"), "KML");
+    EXPECT_EQ(gis::DriverForExtension("ages.kmz"), "LIBKML");
+    EXPECT_EQ(gis::DriverForExtension("ages.gpkg"), "GPKG");
+    EXPECT_EQ(gis::DriverForExtension("ages.geojson"), "GeoJSON");
+}
+
 } // namespace

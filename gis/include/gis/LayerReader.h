@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ private:
     explicit LayerReader(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+// "48.8566, 2.3522": a point as latitude, then longitude, in degrees of WGS 84, blanks around
+// either allowed; none where the text holds no such point.
+struct LonLat {
+    double lon = 0;
+    double lat = 0;
+};
+std::optional<LonLat> ReadLatLon(std::string_view text);
 
 // The vector driver that claims the extension of path ("trees.gpkg": GPKG), among all that read
 // vector data; empty when none does.
