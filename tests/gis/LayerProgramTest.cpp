@@ -480,9 +480,10 @@ TEST(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
     const pid_t pid =
         Start({VELTRUM_BATCH_PROGRAM, "--data", Sample, in.string(), "-o", out.string()}, folder);
     ASSERT_GT(pid, 0);
-    // Until the temporary folder is there, then a while into the writing.
+    // Until the temporary folder is there (up to two minutes, for a loaded machine or a
+    // sanitizer's build), then a while into the writing.
     bool staging = false;
-    for (int i = 0; i < 500 && !staging; ++i) {
+    for (int i = 0; i < 12'000 && !staging; ++i) {
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             staging = staging || entry.path().filename().string().rfind(".trees.gpkg.", 0) == 0;
         usleep(10000);
