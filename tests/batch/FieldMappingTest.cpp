@@ -88,9 +88,9 @@ TEST(OtherTags, ReadsTheValueOfAKey) {
 }
 
 data::SpeciesMap Map() {
-    std::istringstream in("Quercus robur = Oak\n"
-                          "Fagus * = Beech\n"
-                          "Platanus x hispanica = Plane\n");
+    data::MemoryFile in("Quercus robur = Oak\n"
+                        "Fagus * = Beech\n"
+                        "Platanus x hispanica = Plane\n");
     return std::get<data::SpeciesMap>(data::ReadSpeciesMap(in));
 }
 

@@ -325,6 +325,7 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     std::ofstream(folder / "notes.txt") << "no layer here\n";
     std::ofstream(folder / "notes.dat") << "no layer here\n";
     std::ofstream(folder / "yew.map") << "# yews\nTaxus baccata = Yew\n";
+    std::ofstream(folder / "yew-cr.map") << "# yews\rTaxus baccata = Yew\r";
     std::vector<std::string> args = {"--data", Sample, "--year", "2026"};
     for (const std::string& a : row.args)
         args.push_back(a == "IN"                 ? Sample + "/trees-osm.geojson"
@@ -337,7 +338,7 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "notes.txt" || name == "notes.dat" || name == "yew.map" ||
-                    name.rfind(".std", 0) == 0)
+                    name == "yew-cr.map" || name.rfind(".std", 0) == 0)
             << name;
     }
 }
@@ -388,6 +389,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "-o", "DIR/out.gpkg"},
                      2,
                      "yew.map line 2: Trees.dat has no tree type Yew"},
+        // CR alone ends its lines: read as one comment line, it was an empty map.
+        BadInputCase{"SpeciesMapWithCrAloneAsLineEnds",
+                     {"--species-map", "DIR/yew-cr.map", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "yew-cr.map line 2: Trees.dat has no tree type Yew"},
+        // Its first read fails (the program's memory at address 0): no map, not an empty one.
+        BadInputCase{"SpeciesMapThatCannotBeRead",
+                     {"--species-map", "/proc/self/mem", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "/proc/self/mem: could not be read to its end: Input/output error"},
         BadInputCase{"BadUnitOption",
                      {"--preset", "osm", "--category", "1", "--unit", "furlong", "IN"},
                      2,
@@ -511,9 +524,10 @@ TEST_P(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
                              Sample, in.string(), "-o", out.string()},
                             folder);
     ASSERT_GT(pid, 0);
-    // Until the temporary folder is there, then a while into the writing.
+    // Until the temporary folder is there (up to two minutes, for a loaded machine or a
+    // sanitizer's build), then a while into the writing.
     bool staging = false;
-    for (int i = 0; i < 500 && !staging; ++i) {
+    for (int i = 0; i < 12'000 && !staging; ++i) {
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             staging = staging || entry.path().filename().string().rfind(".trees.gpkg.", 0) == 0;
         usleep(10000);
