@@ -82,7 +82,8 @@ is read as Windows-1252 and written as UTF-8. A table without a required column
 is refused.
 
 Columns added, in this order (replaced in place in a table that holds all of
-them in this order; named with the suffix _veltrum where the table has the name):
+them in this order; named with the suffix _veltrum, then _veltrum2 and on, where
+the table has the name):
 )" + columns +
            R"(
 Each figure is written as the window shows it, with "." as the decimal point

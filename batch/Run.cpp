@@ -123,7 +123,7 @@ int Run(const Options& options, RowSource& source, RowSink& sink, std::ostream& 
         progress.Abandon();
         return Fail(err, sink.Fault());
     }
-    progress.Finish(rows, refused);
+    progress.Finish(rows, refused, sink.AddedNames());
     return refused > 0 ? 1 : 0;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gis/LayerWriter.h"
 
+#include "calc/AddedColumns.h"
 #include "calc/TextCase.h"
 
 #include "ReaderInternals.h"
@@ -128,6 +129,83 @@ std::string DriverForExtension(const std::string& path) {
     return DriverClaiming(path, true);
 }
 
+namespace {
+
+// The name of an added field in the output: where it replaces a field of the source, that
+// field's name (in its short form where the format limits names); otherwise a name that no field
+// of the output has yet, by the one rule for added columns.
+std::string AddedFieldName(OGRLayer& layer, const AddedField& added, bool shortNames) {
+    if (added.replaces)
+        return shortNames && added.name.size() > ShortNameLength
+                   ? Truncated(added.shortName, ShortNameLength)
+                   : added.name;
+    auto taken = [&layer](const std::string& candidate) {
+        const OGRFeatureDefn& made = *layer.GetLayerDefn();
+        const std::string folded = calc::FoldedCase(candidate);
+        for (int i = 0; i < made.GetFieldCount(); ++i)
+            if (calc::FoldedCase(made.GetFieldDefn(i)->GetNameRef()) == folded)
+                return true;
+        return false;
+    };
+    return shortNames ? calc::FreeAddedName(Truncated(added.shortName, ShortNameLength), taken,
+                                            ShortNameLength)
+                      : calc::FreeAddedName(added.name, taken);
+}
+
+// The source's fields as they are, a type the format lacks made its nearest (bApproxOK), then
+// the added fields; an added field that replaces one of the source's takes its place.
+bool CreateFields(LayerWriter::Impl& impl, const OGRFeatureDefn& definition,
+                  const std::vector<AddedField>& added, std::string& error) {
+    const bool shortNames = impl.driverName == Shapefile;
+    impl.addedIndex.assign(added.size(), -1);
+    impl.addedTypes.clear();
+    impl.addedNames.assign(added.size(), {});
+    for (const AddedField& field : added)
+        impl.addedTypes.push_back(field.type);
+    auto createAdded = [&](std::size_t a) {
+        const std::string chosen = AddedFieldName(*impl.layer, added[a], shortNames);
+        const OGRFieldType type = added[a].type == FieldType::Integer ? OFTInteger
+                                  : added[a].type == FieldType::Real  ? OFTReal
+                                                                      : OFTString;
+        OGRFieldDefn field(chosen.c_str(), type);
+        if (shortNames && type == OFTString)
+            field.SetWidth(ShapefileStringWidth);
+        ResetGdalError();
+        if (impl.layer->CreateField(&field, FALSE) != OGRERR_NONE) {
+            error = GdalError(impl.driverName + " cannot hold the field " + chosen);
+            return false;
+        }
+        impl.addedIndex[a] = impl.layer->GetLayerDefn()->GetFieldCount() - 1;
+        impl.addedNames[a] = chosen;
+        return true;
+    };
+    for (int i = 0; i < definition.GetFieldCount(); ++i) {
+        const auto replacing = std::find_if(added.begin(), added.end(), [i](const AddedField& f) {
+            return f.replaces == static_cast<std::size_t>(i);
+        });
+        if (replacing != added.end()) {
+            if (!createAdded(static_cast<std::size_t>(replacing - added.begin())))
+                return false;
+            impl.fieldMap.push_back(-1); // the old values are not carried over
+            continue;
+        }
+        OGRFieldDefn field(definition.GetFieldDefn(i));
+        ResetGdalError();
+        if (impl.layer->CreateField(&field, TRUE) != OGRERR_NONE) {
+            error = GdalError(impl.driverName + " cannot hold the field " +
+                              std::string(field.GetNameRef()));
+            return false;
+        }
+        impl.fieldMap.push_back(impl.layer->GetLayerDefn()->GetFieldCount() - 1);
+    }
+    for (std::size_t a = 0; a < added.size(); ++a)
+        if (impl.addedIndex[a] < 0 && !createAdded(a))
+            return false;
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
                                                  const OutputRequest& request, std::string& error) {
     UseGdal();
@@ -245,52 +323,8 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
     impl->geometryFields = impl->layer->GetLayerDefn()->GetGeomFieldCount();
 
     // (CreateLayer takes the SRS as non-const in GDAL 3.6, and clones it.)
-    // The source's fields as they are; a type the format lacks becomes its nearest (bApproxOK).
-    for (int i = 0; i < definition.GetFieldCount(); ++i) {
-        OGRFieldDefn field(definition.GetFieldDefn(i));
-        ResetGdalError();
-        if (impl->layer->CreateField(&field, TRUE) != OGRERR_NONE) {
-            error = GdalError(impl->driverName + " cannot hold the field " +
-                              std::string(field.GetNameRef()));
-            return nullptr;
-        }
-        impl->fieldMap.push_back(impl->layer->GetLayerDefn()->GetFieldCount() - 1);
-    }
-
-    // The added fields, under names that no field of the output has yet.
-    const bool shortNames = impl->driverName == Shapefile;
-    auto taken = [&impl](const std::string& candidate) {
-        const OGRFeatureDefn& made = *impl->layer->GetLayerDefn();
-        const std::string folded = calc::FoldedCase(candidate);
-        for (int i = 0; i < made.GetFieldCount(); ++i)
-            if (calc::FoldedCase(made.GetFieldDefn(i)->GetNameRef()) == folded)
-                return true;
-        return false;
-    };
-    for (const AddedField& added : request.added) {
-        const std::string base =
-            shortNames ? Truncated(added.shortName, ShortNameLength) : added.name;
-        std::string chosen = base;
-        for (int n = 2; taken(chosen); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            chosen =
-                (shortNames ? Truncated(base, ShortNameLength - suffix.size()) : base) + suffix;
-        }
-        const OGRFieldType type = added.type == FieldType::Integer ? OFTInteger
-                                  : added.type == FieldType::Real  ? OFTReal
-                                                                   : OFTString;
-        OGRFieldDefn field(chosen.c_str(), type);
-        if (shortNames && type == OFTString)
-            field.SetWidth(ShapefileStringWidth);
-        ResetGdalError();
-        if (impl->layer->CreateField(&field, FALSE) != OGRERR_NONE) {
-            error = GdalError(impl->driverName + " cannot hold the field " + chosen);
-            return nullptr;
-        }
-        impl->addedIndex.push_back(impl->layer->GetLayerDefn()->GetFieldCount() - 1);
-        impl->addedTypes.push_back(added.type);
-        impl->addedNames.push_back(chosen);
-    }
+    if (!CreateFields(*impl, definition, request.added, error))
+        return nullptr;
     impl->pending.resize(request.added.size());
     impl->feature.reset(new OGRFeature(impl->layer->GetLayerDefn()));
 

@@ -3,7 +3,9 @@
 
 #include "batch/Presets.h"
 #include "calc/AddedColumns.h"
+#include "calc/TextCase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <variant>
 
@@ -77,13 +79,26 @@ void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) 
     }
     m_request.added.clear();
     m_textColumns.clear();
+    // On the program's own output, its fields are replaced where they stand, text fields too.
+    const std::vector<std::string>& names = m_source.FieldNames();
+    auto ownField = [&](const std::string& name, const std::string& shortName) {
+        std::optional<std::size_t> found;
+        for (std::size_t f = 0; added.inPlace && f < names.size() && !found; ++f)
+            if (calc::FoldedCase(names[f]) == calc::FoldedCase(name) ||
+                calc::FoldedCase(names[f]) == calc::FoldedCase(shortName))
+                found = f;
+        return found;
+    };
     for (std::size_t i = 0; i < added.names.size(); ++i) {
         const calc::AddedColumn& column = calc::AddedColumns[i];
         const gis::FieldType type =
             column.type == calc::ColumnType::Integer ? gis::FieldType::Integer
             : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
                                                      : gis::FieldType::String;
-        m_request.added.push_back({added.names[i], std::string(column.shortName), type});
+        std::optional<std::size_t> replaces;
+        if (added.inPlace)
+            replaces = *added.inPlace + i;
+        m_request.added.push_back({added.names[i], std::string(column.shortName), type, replaces});
     }
     if (m_textFields)
         for (std::size_t i = 0; i < added.names.size(); ++i) {
@@ -91,13 +106,21 @@ void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) 
             if (column.type == calc::ColumnType::String)
                 continue;
             m_textColumns.push_back(i);
-            std::string shortName(column.shortName.substr(0, 8));
+            const std::string name = added.names[i] + "_text";
+            const std::string shortName = std::string(column.shortName.substr(0, 8)) + "_t";
             m_request.added.push_back(
-                {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
+                {name, shortName, gis::FieldType::String, ownField(name, shortName)});
         }
     m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault);
     if (m_writer)
         Watch(m_writer->StagingFolder());
+}
+
+std::vector<std::string> LayerSink::AddedNames() const {
+    if (!m_writer)
+        return {};
+    const std::vector<std::string>& names = m_writer->AddedNames();
+    return {names.begin(), names.begin() + std::min(names.size(), calc::AddedColumnCount)};
 }
 
 void LayerSink::Write(const batch::RowSource&, const batch::RowEstimate& estimate) {

@@ -55,6 +55,7 @@ public:
     bool Flush() override { return Ok(); }
     bool Commit() override;
     const std::string& Fault() const override { return m_fault; }
+    std::vector<std::string> AddedNames() const override;
 
 private:
     void Watch(const std::string& folder) const;

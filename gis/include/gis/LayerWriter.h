@@ -23,6 +23,9 @@ struct AddedField {
     std::string name;
     std::string shortName; // at most 10 characters, for formats that limit names (Shapefile)
     FieldType type = FieldType::String;
+    // The source's field that this one replaces where it stands (the program's own output read
+    // again), its old values dropped; none: the field follows the source's.
+    std::optional<std::size_t> replaces;
 };
 
 struct OutputRequest {
@@ -45,8 +48,8 @@ public:
     LayerWriter& operator=(const LayerWriter&) = delete;
 
     const std::string& DriverName() const;
-    // The added fields' names as written: collisions with the source's names suffixed, the
-    // short forms where the format limits names.
+    // The added fields' names as written: a name the output has already made free by
+    // calc::FreeAddedName, the short forms where the format limits names.
     const std::vector<std::string>& AddedNames() const;
 
     // The added fields of the next feature, each null until set.
