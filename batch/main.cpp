@@ -2,6 +2,7 @@
 // veltrum-batch: the estimates of a whole survey table at once, with the window's figures.
 
 #include "batch/CsvTable.h"
+#include "batch/Describe.h"
 #include "batch/LayerRows.h"
 #include "batch/Options.h"
 #include "batch/OutputFile.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status =
             batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
         return *status;
+    if (options.describe)
+        return batch::Describe(options, std::cout);
 
     batch::HandleEndingSignals();
     if (batch::RunsOverLayers(options)) {

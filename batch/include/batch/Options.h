@@ -62,6 +62,9 @@ struct Options {
     Progress progress = Progress::Automatic;
     std::string progressForm; // as given to --progress: "line" or "machine"
     LayerOptions layers;
+    // --describe: what the program knows, as JSON for programs (batch/Describe.h), and nothing
+    // else done.
+    bool describe = false;
 
     char DecimalSeparator() const { return decimalComma ? ',' : '.'; }
     // jobs, with 0 as the machine's cores.
