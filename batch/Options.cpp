@@ -149,6 +149,9 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
                      "The output's OGR driver, as ogr2ogr -f names it (GPKG, GeoJSON, \"ESRI "
                      "Shapefile\", FlatGeobuf, CSV...); default: the one -o's extension names, "
                      "else the input's");
+    group.add_option("--output-layer", layers.outputLayer,
+                     "The name of the output's layer, where its format names layers (default: "
+                     "the input layer's)");
     group
         .add_option("--preset", layers.preset,
                     "The field layout of a published dataset: " + PresetNames() +
@@ -199,11 +202,11 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
 } // namespace
 
 bool LayerOptions::Given() const {
-    return !layer.empty() || !format.empty() || !preset.empty() || !treeField.empty() ||
-           !girthField.empty() || !diameterField.empty() || !unit.empty() || !unitField.empty() ||
-           !category.empty() || !categoryField.empty() || !declineField.empty() ||
-           !speciesMap.empty() || !xField.empty() || !yField.empty() || !openOptions.empty() ||
-           textFields;
+    return !layer.empty() || !format.empty() || !outputLayer.empty() || !preset.empty() ||
+           !treeField.empty() || !girthField.empty() || !diameterField.empty() || !unit.empty() ||
+           !unitField.empty() || !category.empty() || !categoryField.empty() ||
+           !declineField.empty() || !speciesMap.empty() || !xField.empty() || !yField.empty() ||
+           !openOptions.empty() || textFields;
 }
 
 void DeclareOptions(CLI::App& app, Options& options) {

@@ -15,6 +15,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+bool reportsStaging = false;
+
+// The staging folder of a layer's output, removed on an ending signal, and named on a line of
+// its own in the progress form for programs, so that a program that ends the run may remove
+// what a run ended before its handler was set left behind, and nothing else.
+void WatchStaging(const std::string& folder) {
+    batch::RemoveStagingOnEndingSignals(folder);
+    if (reportsStaging && !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
+        std::cerr << "staging " << folder << std::endl;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     batch::Options options;
     if (const std::optional<int> status =
@@ -35,7 +50,8 @@ int main(int argc, char** argv) {
             std::cerr << batch::ProgramName << ": " << unopened << "\n";
             return 2;
         }
-        const batch::LayerRun run = layers->Rows(options, batch::RemoveStagingOnEndingSignals);
+        reportsStaging = options.progress == batch::Options::Progress::Machine;
+        const batch::LayerRun run = layers->Rows(options, WatchStaging);
         return batch::Run(options, *run.source, *run.sink, std::cerr);
     }
     const bool fromStdin = options.input.empty() || options.input == "-";

@@ -306,11 +306,12 @@ std::unique_ptr<LayerWriter> LayerWriter::Create(const LayerReader& reader,
         layerOptions.SetNameValue("SPATIAL_INDEX", "NO");
 
     ResetGdalError();
+    const std::string& layerName = request.layerName.empty() ? source.layerName : request.layerName;
     impl->layer =
-        impl->dataset->CreateLayer(source.layerName.c_str(), const_cast<OGRSpatialReference*>(srs),
+        impl->dataset->CreateLayer(layerName.c_str(), const_cast<OGRSpatialReference*>(srs),
                                    geometryType, layerOptions.List());
     if (impl->layer == nullptr) {
-        error = GdalError("cannot create the layer " + source.layerName + " in " + request.path);
+        error = GdalError("cannot create the layer " + layerName + " in " + request.path);
         return nullptr;
     }
     for (int g = 1; g < definition.GetGeomFieldCount(); ++g) {

@@ -64,6 +64,7 @@ LayerSink::LayerSink(const LayerSource& source, const batch::Options& options,
     : m_source(source), m_textFields(options.layers.textFields), m_watch(watch) {
     m_request.path = options.output;
     m_request.driver = options.layers.format;
+    m_request.layerName = options.layers.outputLayer;
 }
 
 LayerSink::~LayerSink() {

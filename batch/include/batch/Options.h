@@ -20,6 +20,7 @@ namespace batch {
 struct LayerOptions {
     std::string layer;
     std::string format;
+    std::string outputLayer; // the output layer's name; empty: the input layer's
     std::string preset;
     std::string treeField;
     std::string girthField;

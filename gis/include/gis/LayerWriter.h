@@ -36,6 +36,8 @@ struct OutputRequest {
     // names, else the input's.
     std::string driver;
     std::vector<AddedField> added;
+    // The output layer's name; empty: the source layer's.
+    std::string layerName = {};
 };
 
 class LayerWriter {
