@@ -117,13 +117,11 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
         add(QgsProcessingParameterEnum(
             self.PRESET, tr('Field layout of a published dataset'),
             options=[tr(NO_PRESET)] + ['{} ({})'.format(title, name)
-                                       for name, title in self._description.presets],
+                                       for name, title, _ in self._description.presets],
             defaultValue=0),
-            'A published inventory whose fields veltrum-batch knows: OpenStreetMap\'s '
-            'natural=tree (circumference in metres, species, genus or taxon; give the site '
-            'category), New York City\'s 2015 street tree census (tree_dbh, a diameter in '
-            'inches; spc_latin) or Paris\'s "Les arbres" (circonferenceencm; genre and espece). '
-            'The fields chosen below override it.')
+            'A published inventory whose fields veltrum-batch knows: {}. Give the site '
+            'category; the fields chosen below override the preset\'s.'.format(
+                '; '.join(text for _, _, text in self._description.presets) or 'none'))
         add(QgsProcessingParameterField(
             self.TREE_FIELD, tr('Tree field (tree type or species)'),
             parentLayerParameterName=self.INPUT, optional=True),

@@ -106,7 +106,8 @@ class Description:
 
     version: str = ''
     units: List[Tuple[str, str]] = field(default_factory=list)    # (name, label)
-    presets: List[Tuple[str, str]] = field(default_factory=list)  # (name, title)
+    # (name, title, description)
+    presets: List[Tuple[str, str, str]] = field(default_factory=list)
     categories: List[str] = field(default_factory=list)
     first_category: Optional[int] = None                          # an index into categories
     fault: str = ''
@@ -153,7 +154,8 @@ def read_description(text: str) -> Description:
         return Description(
             version=str(whole.get('version', '')),
             units=[(str(u['name']), str(u.get('label', u['name']))) for u in whole['units']],
-            presets=[(str(p['name']), str(p.get('title', p['name']))) for p in whole['presets']],
+            presets=[(str(p['name']), str(p.get('title', p['name'])),
+                      str(p.get('description', ''))) for p in whole['presets']],
             categories=categories,
             first_category=first - 1 if 1 <= first <= len(categories) else None,
             fault=str(data.get('fault', '')),

@@ -92,5 +92,37 @@ TEST(Describe, GivesTheProgramsOwnTablesAndVersion) {
         EXPECT_NE(done.out.find(piece), std::string::npos) << piece << "\n" << done.out;
 }
 
+// The documents that name the version name the program's, which is the project's: a release
+// that moves the one moves them all.
+TEST(Version, IsTheProgramsInEveryDocumentThatNamesIt) {
+    testsupport::TempFolder folder;
+    const Finished version = RunBatch({"--version"}, folder);
+    ASSERT_EQ(version.status, 0);
+    const std::string number = version.out.substr(
+        version.out.find(' ') + 1, version.out.find('\n') - version.out.find(' ') - 1);
+    const fs::path source = VELTRUM_SOURCE_DIR;
+    // Each document, where its version stands (the page's header, the latest release), and
+    // the version there.
+    struct Document {
+        const char* file;
+        const char* place;
+        std::string words;
+    };
+    const Document documents[] = {
+        {"pkg/veltrum.1", ".TH ", "\"Veltrum " + number + "\""},
+        {"pkg/veltrum-batch.1", ".TH ", "\"Veltrum " + number + "\""},
+        {"pkg/changelog", "veltrum (", "veltrum (" + number + ")"},
+        {"pkg/org.veltrum.Veltrum.metainfo.xml", "<release ", "version=\"" + number + "\""},
+    };
+    for (const Document& document : documents) {
+        const std::string text = ReadWhole(source / document.file);
+        const std::size_t at = text.find(document.place);
+        ASSERT_NE(at, std::string::npos) << document.file;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(document.words), std::string::npos)
+            << document.file << ": " << line << " does not name " << number;
+    }
+}
+
 } // namespace
 } // namespace batchtest

@@ -534,6 +534,26 @@ TEST_P(OwnOutput, AnOwnStatusKeepsItsNameAndTheAddedOneIsNamed) {
     EXPECT_TRUE(DoneLineOf(run.err).ends_with(",planted," + ours)) << run.err;
 }
 
+// The output's layer takes the name given (a program that ran a converted copy of the user's
+// layer gives the user's name), else the input layer's.
+TEST(OutputLayer, IsNamedAsGivenElseAfterTheInputLayer) {
+    TempFolder folder;
+    const fs::path in = folder / "survey.gpkg";
+    SurveyAsLayer(in, "GPKG");
+    for (const auto& [given, expected] :
+         {std::pair<std::string, std::string>{"", "trees"}, {"Veteran oaks", "Veteran oaks"}}) {
+        const fs::path out = folder / ("ages" + std::to_string(given.size()) + ".gpkg");
+        std::vector<std::string> arguments = {"--data", Sample, in.string(), "-o", out.string()};
+        if (!given.empty())
+            arguments.push_back("--output-layer=" + given);
+        ASSERT_EQ(RunBatch(arguments, folder).status, 1);
+        gistest::UseGdal();
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(out.c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(dataset && dataset->GetLayerCount() == 1);
+        EXPECT_EQ(std::string(dataset->GetLayer(0)->GetName()), expected);
+    }
+}
+
 TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
     TempFolder folder;
     // A layer whose estimate outgrows a 256 KiB file-size limit.

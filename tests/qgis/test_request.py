@@ -101,7 +101,7 @@ class LinesTest(unittest.TestCase):
         described = description()
         self.assertEqual([name for name, _ in described.units],
                          ['Feet', 'In', 'Cm', 'MM', 'Meters'])
-        self.assertEqual([name for name, _ in described.presets],
+        self.assertEqual([name for name, _, _ in described.presets],
                          ['osm', 'nyc-street-trees-2015', 'paris-arbres'])
         self.assertEqual(described.first_category, 2)
         self.assertIn('_veltrum', described.collision_rule)
