@@ -554,6 +554,37 @@ TEST(OutputLayer, IsNamedAsGivenElseAfterTheInputLayer) {
     }
 }
 
+// The figures' text fields of the program's own output are its fields too: a re-run with
+// --text-fields replaces them where they stand.
+TEST(TextFields, AreReplacedInPlaceOnARerun) {
+    TempFolder folder;
+    const fs::path first = folder / "first.geojson";
+    const fs::path again = folder / "again.geojson";
+    const std::vector<std::string> common = {"--data",     Sample, "--preset",     "osm",
+                                             "--category", "3",    "--text-fields"};
+    std::vector<std::string> once = common;
+    once.insert(once.end(),
+                {"--year", "2000", Sample + "/trees-osm.geojson", "-o", first.string()});
+    ASSERT_EQ(RunBatch(once, folder).status, 1);
+    std::vector<std::string> twice = common;
+    twice.insert(twice.end(), {"--year", "2026", first.string(), "-o", again.string()});
+    ASSERT_EQ(RunBatch(twice, folder).status, 1);
+    const gistest::Layer before = gistest::ReadLayer(first);
+    const gistest::Layer after = gistest::ReadLayer(again);
+    EXPECT_EQ(FieldNamesOf(after), FieldNamesOf(before));
+    const std::vector<std::string> names = FieldNamesOf(after);
+    const auto planted = static_cast<std::size_t>(
+        std::find(names.begin(), names.end(), "planted_text") - names.begin());
+    ASSERT_LT(planted, names.size());
+    for (std::size_t f = 0; f < after.features.size(); ++f) {
+        if (before.features[f].values[planted]) {
+            EXPECT_EQ(std::stoi(*after.features[f].values[planted]) -
+                          std::stoi(*before.features[f].values[planted]),
+                      26);
+        }
+    }
+}
+
 TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
     TempFolder folder;
     // A layer whose estimate outgrows a 256 KiB file-size limit.
