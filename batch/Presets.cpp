@@ -6,15 +6,15 @@ namespace batch {
 const std::vector<Preset>& Presets() {
     // The field names as each dataset's own documentation gives them (see the manual page).
     static const std::vector<Preset> presets = {
-        {"osm",
+        {"osm", "OpenStreetMap trees",
          "OpenStreetMap natural=tree nodes: circumference (metres unless it carries a unit), "
          "species, then genus, then taxon",
          "species,genus,taxon", "circumference", "", "Meters", "", true},
-        {"nyc-street-trees-2015",
+        {"nyc-street-trees-2015", "New York City street trees 2015",
          "New York City's 2015 Street Tree Census: tree_dbh (diameter in whole inches), "
          "spc_latin",
          "spc_latin", "", "tree_dbh", "In", "", true},
-        {"paris-arbres",
+        {"paris-arbres", "Paris trees, Les arbres",
          "Paris's \"Les arbres\": circonferenceencm (centimetres), genre and espece, the point "
          "in geo_point_2d of its CSV export",
          "genre+espece", "circonferenceencm", "", "Cm", "geo_point_2d", true},

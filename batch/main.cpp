@@ -4,6 +4,7 @@
 #include "batch/CommandLine.h"
 #include "batch/CsvPump.h"
 #include "batch/CsvTable.h"
+#include "batch/Describe.h"
 #include "batch/LayerMapping.h"
 #include "batch/LayerModule.h"
 #include "batch/LayerPump.h"
@@ -20,6 +21,17 @@
 #include <unistd.h>
 
 namespace {
+
+bool reportsStaging = false;
+
+// The staging folder of a layer's output, removed on an ending signal, and named on a line of
+// its own in the progress form for programs, so that a program that ends the run may remove
+// what a run ended before its handler was set left behind, and nothing else.
+void WatchStaging(const std::string& folder) {
+    filesafety::RemoveFolderOnEndingSignal(folder);
+    if (reportsStaging && !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
+        std::cerr << "staging " << folder << std::endl;
+}
 
 // A run over a CSV table: a file read in pieces on several threads, or a stream row by row.
 // In a run over layers (layers given), the table is read by the program's own reader all the
@@ -39,8 +51,7 @@ int RunOverTable(const batch::Options& options, const batch::LayerRows* layers =
     batch::CsvSource source(inFd, !fromStdin, fromStdin ? "standard input" : options.input,
                             delimiter);
     if (layers && !batch::WritesTableItself(options)) {
-        const std::unique_ptr<batch::RowSink> sink =
-            layers->TableSink(options, filesafety::RemoveFolderOnEndingSignal);
+        const std::unique_ptr<batch::RowSink> sink = layers->TableSink(options, WatchStaging);
         batch::FieldMappedPump pump(source, *sink);
         return batch::Run(options, pump, std::cerr);
     }
@@ -74,6 +85,7 @@ int RunOverLayers(const batch::Options& options) {
         std::cerr << batch::ProgramName << ": " << unopened << "\n";
         return 2;
     }
+    reportsStaging = options.progress == batch::Options::Progress::Machine;
     if (batch::ReadsTableItself(options)) {
         if (const std::string fault = batch::TableOptionsFault(options); !fault.empty()) {
             std::cerr << batch::ProgramName << ": " << fault << "\n";
@@ -81,7 +93,7 @@ int RunOverLayers(const batch::Options& options) {
         }
         return RunOverTable(options, layers);
     }
-    batch::LayerPump pump(layers->Rows(options, filesafety::RemoveFolderOnEndingSignal));
+    batch::LayerPump pump(layers->Rows(options, WatchStaging));
     return batch::Run(options, pump, std::cerr);
 }
 
@@ -92,6 +104,8 @@ int main(int argc, char** argv) {
     if (const std::optional<int> status =
             batch::ParseOptions(argc, argv, options, std::cout, std::cerr))
         return *status;
+    if (options.describe)
+        return batch::Describe(options, std::cout);
 
     filesafety::HandleEndingSignals();
     return batch::RunsOverLayers(options) ? RunOverLayers(options) : RunOverTable(options);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gis/LayerWriter.h"
 
+#include "calc/AddedColumns.h"
 #include "calc/TextCase.h"
 
 #include "OtherLayers.h"
@@ -95,6 +96,7 @@ struct LayerWriter::Impl {
     std::vector<int> fieldMap; // the output's field for each of the source's
     std::vector<int> addedIndex;
     std::vector<FieldType> addedTypes;
+    std::vector<std::string> addedNames; // as written
     struct Pending {
         bool set = false;
         long long integer = 0;
@@ -317,14 +319,66 @@ bool FieldTaken(const Impl& impl, const std::string& candidate) {
     return TakenName(impl, candidate) != nullptr;
 }
 
+// The name of an added field in the output: where it replaces a field of the source, that
+// field's name (in its short form where the format limits names); otherwise a name that no field
+// of the output has yet, by the one rule for added columns.
+std::string AddedFieldName(const Impl& impl, const AddedField& added, bool shortNames) {
+    if (added.replaces)
+        return shortNames && added.name.size() > ShortNameLength
+                   ? Truncated(added.shortName, ShortNameLength)
+                   : added.name;
+    auto taken = [&impl](const std::string& candidate) { return FieldTaken(impl, candidate); };
+    return shortNames ? calc::FreeAddedName(Truncated(added.shortName, ShortNameLength), taken,
+                                            ShortNameLength)
+                      : calc::FreeAddedName(added.name, taken);
+}
+
+// Creates the added field a of the output.
+bool CreateAdded(Impl& impl, const std::vector<AddedField>& added, std::size_t a, bool shortNames,
+                 std::string& error) {
+    const std::string chosen = AddedFieldName(impl, added[a], shortNames);
+    const OGRFieldType type = added[a].type == FieldType::Integer ? OFTInteger
+                              : added[a].type == FieldType::Real  ? OFTReal
+                                                                  : OFTString;
+    OGRFieldDefn field(chosen.c_str(), type);
+    if (shortNames && type == OFTString)
+        field.SetWidth(ShapefileStringWidth);
+    ResetGdalError();
+    if (impl.layer->CreateField(&field, FALSE) != OGRERR_NONE) {
+        error = GdalError(impl.driverName + " cannot hold the field " + chosen);
+        return false;
+    }
+    impl.addedIndex[a] = impl.layer->GetLayerDefn()->GetFieldCount() - 1;
+    impl.addedNames[a] = chosen;
+    return true;
+}
+
 // The source's fields as they are; a type the format lacks becomes its nearest (bApproxOK). A
 // name that differs from an earlier one only in letter case ("Adresse" after "adresse"), which
 // most formats take for the same, gets a number, as ogr2ogr gives it ("Adresse2").
-bool CopyFields(Impl& impl, const SourceShape& shape, std::string& error,
-                std::vector<std::string>* notes) {
+bool CopyFields(Impl& impl, const SourceShape& shape, const std::vector<AddedField>& added,
+                std::string& error, std::vector<std::string>* notes) {
     const int count = shape.definition ? shape.definition->GetFieldCount()
                                        : static_cast<int>(shape.tableFields.size());
+    const bool shortNames = impl.driverName == Shapefile;
+    impl.addedIndex.assign(added.size(), -1);
+    impl.addedNames.assign(added.size(), {});
+    impl.addedTypes.clear();
+    for (const AddedField& field : added)
+        impl.addedTypes.push_back(field.type);
     for (int i = 0; i < count; ++i) {
+        // An added field that replaces one of the source's (the program's own output) takes
+        // its place; the old values are not carried over.
+        const auto replacing = std::find_if(added.begin(), added.end(), [i](const AddedField& f) {
+            return f.replaces == static_cast<std::size_t>(i);
+        });
+        if (replacing != added.end()) {
+            if (!CreateAdded(impl, added, static_cast<std::size_t>(replacing - added.begin()),
+                             shortNames, error))
+                return false;
+            impl.fieldMap.push_back(-1);
+            continue;
+        }
         OGRFieldDefn field = shape.definition
                                  ? OGRFieldDefn(shape.definition->GetFieldDefn(i))
                                  : OGRFieldDefn(shape.tableFields[i].c_str(), OFTString);
@@ -352,39 +406,23 @@ bool CopyFields(Impl& impl, const SourceShape& shape, std::string& error,
 }
 
 bool AddFields(Impl* impl, const OutputRequest& request, std::string& error) {
-    // The added fields, under names that no field of the output has yet.
+    // The added fields that replace none of the source's, under names that no field of the
+    // output has yet.
     const bool shortNames = impl->driverName == Shapefile;
-    auto taken = [&impl](const std::string& candidate) { return FieldTaken(*impl, candidate); };
-    for (const AddedField& added : request.added) {
-        const std::string base =
-            shortNames ? Truncated(added.shortName, ShortNameLength) : added.name;
-        std::string chosen = base;
-        for (int n = 2; taken(chosen); ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            chosen =
-                (shortNames ? Truncated(base, ShortNameLength - suffix.size()) : base) + suffix;
-        }
-        const OGRFieldType type = added.type == FieldType::Integer ? OFTInteger
-                                  : added.type == FieldType::Real  ? OFTReal
-                                                                   : OFTString;
-        OGRFieldDefn field(chosen.c_str(), type);
-        if (shortNames && type == OFTString)
-            field.SetWidth(ShapefileStringWidth);
-        ResetGdalError();
-        if (impl->layer->CreateField(&field, FALSE) != OGRERR_NONE) {
-            error = GdalError(impl->driverName + " cannot hold the field " + chosen);
+    for (std::size_t a = 0; a < request.added.size(); ++a)
+        if (impl->addedIndex[a] < 0 && !CreateAdded(*impl, request.added, a, shortNames, error))
             return false;
-        }
-        impl->addedIndex.push_back(impl->layer->GetLayerDefn()->GetFieldCount() - 1);
-        impl->addedTypes.push_back(added.type);
-    }
     impl->pending.resize(request.added.size());
     return true;
 }
 
 // The steps of Create and CreateForTable, in their order.
-std::unique_ptr<Impl> MakeOutput(const SourceShape& shape, const OutputRequest& request,
+std::unique_ptr<Impl> MakeOutput(const SourceShape& source, const OutputRequest& request,
                                  std::string& error, std::vector<std::string>* notes) {
+    // The output layer takes the name the request gives, else the source's.
+    SourceShape shape = source;
+    if (!request.layerName.empty())
+        shape.layerName = request.layerName;
     UseGdal();
     ResetWriteFailure();
     auto impl = std::make_unique<Impl>();
@@ -403,7 +441,8 @@ std::unique_ptr<Impl> MakeOutput(const SourceShape& shape, const OutputRequest& 
         error = GdalError("cannot create " + request.path);
         return nullptr;
     }
-    if (!CreateLayer(*impl, *driver, shape, error) || !CopyFields(*impl, shape, error, notes) ||
+    if (!CreateLayer(*impl, *driver, shape, error) ||
+        !CopyFields(*impl, shape, request.added, error, notes) ||
         !AddFields(impl.get(), request, error))
         return nullptr;
     impl->feature.reset(new OGRFeature(impl->layer->GetLayerDefn()));
@@ -478,6 +517,10 @@ std::unique_ptr<LayerWriter> LayerWriter::CreateForTable(const TableLayout& tabl
 
 const std::string& LayerWriter::DriverName() const {
     return m_impl->driverName;
+}
+
+const std::vector<std::string>& LayerWriter::AddedNames() const {
+    return m_impl->addedNames;
 }
 
 void LayerWriter::SetInteger(std::size_t added, long long value) {

@@ -75,6 +75,7 @@ LayerSink::LayerSink(const LayerSource& source, const batch::Options& options,
     filesafety::HandFolderNamesTo(watch);
     m_request.path = options.output;
     m_request.driver = options.layers.format;
+    m_request.layerName = options.layers.outputLayer;
 }
 
 LayerSink::~LayerSink() {
@@ -83,14 +84,27 @@ LayerSink::~LayerSink() {
     Watch({});
 }
 
-AddedFields::AddedFields(const batch::AddedLayout& added, bool textFields) {
+AddedFields::AddedFields(const batch::AddedLayout& added, bool textFields,
+                         const std::vector<std::string>& names) {
+    // On the program's own output, its fields are replaced where they stand, text fields too.
+    auto ownField = [&](const std::string& name, const std::string& shortName) {
+        std::optional<std::size_t> found;
+        for (std::size_t f = 0; added.inPlace && f < names.size() && !found; ++f)
+            if (calc::FoldedCase(names[f]) == calc::FoldedCase(name) ||
+                calc::FoldedCase(names[f]) == calc::FoldedCase(shortName))
+                found = f;
+        return found;
+    };
     for (std::size_t i = 0; i < added.names.size(); ++i) {
         const calc::AddedColumn& column = calc::AddedColumns[i];
         const gis::FieldType type =
             column.type == calc::ColumnType::Integer ? gis::FieldType::Integer
             : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
                                                      : gis::FieldType::String;
-        m_fields.push_back({added.names[i], std::string(column.shortName), type});
+        std::optional<std::size_t> replaces;
+        if (added.inPlace)
+            replaces = *added.inPlace + i;
+        m_fields.push_back({added.names[i], std::string(column.shortName), type, replaces});
     }
     if (textFields)
         for (std::size_t i = 0; i < added.names.size(); ++i) {
@@ -98,9 +112,10 @@ AddedFields::AddedFields(const batch::AddedLayout& added, bool textFields) {
             if (column.type == calc::ColumnType::String)
                 continue;
             m_textColumns.push_back(i);
-            std::string shortName(column.shortName.substr(0, 8));
+            const std::string name = added.names[i] + "_text";
+            const std::string shortName = std::string(column.shortName.substr(0, 8)) + "_t";
             m_fields.push_back(
-                {added.names[i] + "_text", shortName + "_t", gis::FieldType::String});
+                {name, shortName, gis::FieldType::String, ownField(name, shortName)});
         }
 }
 
@@ -136,7 +151,7 @@ void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) 
         m_fault = "no layer to write";
         return;
     }
-    m_added.emplace(added, m_textFields);
+    m_added.emplace(added, m_textFields, m_source.FieldNames());
     m_request.added = m_added->Fields();
     std::vector<std::string> notes;
     m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault, &notes);
@@ -197,6 +212,7 @@ TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch wa
     filesafety::HandFolderNamesTo(watch);
     m_request.path = options.output;
     m_request.driver = options.layers.format;
+    m_request.layerName = options.layers.outputLayer;
     if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
         m_latLonField = preset->latLonField;
 }
@@ -248,7 +264,7 @@ void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& 
     table.wkt = m_wkt.has_value();
     if (m_latLon)
         table.srs = "EPSG:4326";
-    m_added.emplace(added, m_textFields);
+    m_added.emplace(added, m_textFields, source.FieldNames());
     m_request.added = m_added->Fields();
     std::vector<std::string> notes;
     m_writer = gis::LayerWriter::CreateForTable(table, m_request, m_fault, &notes);
@@ -297,6 +313,26 @@ bool TableSink::Commit() {
     if (!committed)
         m_fault = m_writer->Error();
     return committed;
+}
+
+namespace {
+
+// The added fields' names as the writer made them, the text fields left out.
+std::vector<std::string> WrittenNames(const gis::LayerWriter* writer) {
+    if (!writer)
+        return {};
+    const std::vector<std::string>& names = writer->AddedNames();
+    return {names.begin(), names.begin() + std::min(names.size(), calc::AddedColumnCount)};
+}
+
+} // namespace
+
+std::vector<std::string> LayerSink::AddedNames() const {
+    return WrittenNames(m_writer.get());
+}
+
+std::vector<std::string> TableSink::AddedNames() const {
+    return WrittenNames(m_writer.get());
 }
 
 } // namespace layerrows

@@ -45,7 +45,9 @@ private:
 // The added fields as a layer holds them, and each row's values set on its writer.
 class AddedFields {
 public:
-    AddedFields(const batch::AddedLayout& added, bool textFields);
+    // names: the source's fields, where the program's own output has its added fields.
+    AddedFields(const batch::AddedLayout& added, bool textFields,
+                const std::vector<std::string>& names);
     const std::vector<gis::AddedField>& Fields() const { return m_fields; }
     void Set(gis::LayerWriter& writer, const batch::RowEstimate& estimate) const;
 
@@ -69,6 +71,7 @@ public:
     bool Flush() override { return Ok(); }
     bool Commit() override;
     const std::string& Fault() const override { return m_fault; }
+    std::vector<std::string> AddedNames() const override;
 
 private:
     void Watch(const std::string& folder) const;
@@ -98,6 +101,7 @@ public:
     bool Flush() override { return Ok(); }
     bool Commit() override;
     const std::string& Fault() const override { return m_fault; }
+    std::vector<std::string> AddedNames() const override;
 
 private:
     void Watch(const std::string& folder) const;

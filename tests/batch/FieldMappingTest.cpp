@@ -365,6 +365,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Too large !"}),
     testsupport::RowName);
 
+TEST(TreeFields, ReadAlternativesJoinsAndQuotedNamesAsTheyAre) {
+    using Fields = std::vector<std::vector<std::string>>;
+    const std::pair<const char*, Fields> cases[] = {
+        {"species", {{"species"}}},
+        {"species, genus,taxon", {{"species"}, {"genus"}, {"taxon"}}},
+        {"genre + espece", {{"genre", "espece"}}},
+        {"genre+espece,species", {{"genre", "espece"}, {"species"}}},
+        // A field chosen by its name: its "," and "+" are its own.
+        {"\"Species, latin\"", {{"Species, latin"}}},
+        {"\"a+b\"", {{"a+b"}}},
+        {"\"say \"\"oak\"\"\"", {{"say \"oak\""}}},
+        {"\"genus, latin\" + \"epithet+\", species", {{"genus, latin", "epithet+"}, {"species"}}},
+        {" \" padded \" ", {{" padded "}}},
+    };
+    for (const auto& [text, fields] : cases)
+        EXPECT_EQ(batch::TreeFieldsOf(text), fields) << text;
+}
+
 TEST(LayerMappingBind, NamesTheFieldsThatAreMissing) {
     batch::FieldChoice choice;
     choice.tree = batch::TreeFieldsOf("species,genus");

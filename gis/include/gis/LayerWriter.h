@@ -25,6 +25,9 @@ struct AddedField {
     std::string name;
     std::string shortName; // at most 10 characters, for formats that limit names (Shapefile)
     FieldType type = FieldType::String;
+    // The source's field that this one replaces where it stands (the program's own output read
+    // again), its old values dropped; none: the field follows the source's.
+    std::optional<std::size_t> replaces;
 };
 
 struct OutputRequest {
@@ -35,6 +38,8 @@ struct OutputRequest {
     // names, else the input's.
     std::string driver;
     std::vector<AddedField> added;
+    // The output layer's name; empty: the source layer's.
+    std::string layerName = {};
 };
 
 // A table that the program reads itself, as the layer it is written as.
@@ -64,6 +69,10 @@ public:
     LayerWriter& operator=(const LayerWriter&) = delete;
 
     const std::string& DriverName() const;
+    // The added fields' names as written: a name the output has already made free by
+    // calc::FreeAddedName, the short forms where the format limits names.
+    const std::vector<std::string>& AddedNames() const;
+
     // The added fields of the next feature, each null until set.
     void SetInteger(std::size_t added, long long value);
     void SetReal(std::size_t added, double value);
