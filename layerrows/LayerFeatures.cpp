@@ -68,9 +68,8 @@ long long LayerSource::Line() const {
     return m_reader ? m_reader->FeatureNumber() : 0;
 }
 
-LayerSink::LayerSink(const LayerSource& source, const batch::Options& options,
-                     batch::StagingFolderWatch watch)
-    : m_source(source), m_textFields(options.layers.textFields), m_watch(watch) {
+WriterSink::WriterSink(const batch::Options& options, batch::StagingFolderWatch watch)
+    : m_textFields(options.layers.textFields), m_watch(watch) {
     // The staging folder's name reaches the program's handler as the folder is made.
     filesafety::HandFolderNamesTo(watch);
     m_request.path = options.output;
@@ -78,7 +77,7 @@ LayerSink::LayerSink(const LayerSource& source, const batch::Options& options,
     m_request.layerName = options.layers.outputLayer;
 }
 
-LayerSink::~LayerSink() {
+WriterSink::~WriterSink() {
     // The writer removes its folder itself now; a signal has nothing left to remove.
     m_writer.reset();
     Watch({});
@@ -146,43 +145,65 @@ void Say(const std::vector<std::string>& notes) {
 
 } // namespace
 
-void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) {
-    if (m_source.Reader() == nullptr) {
-        m_fault = "no layer to write";
-        return;
-    }
-    m_added.emplace(added, m_textFields, m_source.FieldNames());
+const gis::OutputRequest& WriterSink::Request(const batch::AddedLayout& added,
+                                              const std::vector<std::string>& names) {
+    m_added.emplace(added, m_textFields, names);
     m_request.added = m_added->Fields();
-    std::vector<std::string> notes;
-    m_writer = gis::LayerWriter::Create(*m_source.Reader(), m_request, m_fault, &notes);
+    return m_request;
+}
+
+void WriterSink::Take(std::unique_ptr<gis::LayerWriter> writer,
+                      const std::vector<std::string>& notes) {
+    m_writer = std::move(writer);
     Say(notes);
     if (m_writer)
         Watch(m_writer->StagingFolder());
 }
 
-void LayerSink::Write(const batch::RowSource&, const batch::RowEstimate& estimate) {
-    if (!Ok())
-        return;
+void WriterSink::WriteFeature(const batch::RowEstimate& estimate) {
     m_added->Set(*m_writer, estimate);
     if (!m_writer->Write())
         m_fault = m_writer->Error();
     Say(m_writer->TakeNotes());
 }
 
-void LayerSink::Watch(const std::string& folder) const {
+void WriterSink::Watch(const std::string& folder) const {
     if (m_watch)
         m_watch(folder);
 }
 
-bool LayerSink::Commit() {
+bool WriterSink::Commit() {
     if (!Ok())
         return false;
     const bool committed = m_writer->Commit();
+    // The folder is gone either way once the writer is done with it.
     Watch({});
     if (!committed)
         m_fault = m_writer->Error();
-    // The folder is gone either way once the writer is done with it.
     return committed;
+}
+
+std::vector<std::string> WriterSink::AddedNames() const {
+    if (!m_writer)
+        return {};
+    // The added fields' names as the writer made them, the text fields left out.
+    const std::vector<std::string>& names = m_writer->AddedNames();
+    return {names.begin(), names.begin() + std::min(names.size(), calc::AddedColumnCount)};
+}
+
+void LayerSink::Start(const batch::RowSource&, const batch::AddedLayout& added) {
+    if (m_source.Reader() == nullptr) {
+        m_fault = "no layer to write";
+        return;
+    }
+    std::vector<std::string> notes;
+    const gis::OutputRequest& request = Request(added, m_source.FieldNames());
+    Take(gis::LayerWriter::Create(*m_source.Reader(), request, m_fault, &notes), notes);
+}
+
+void LayerSink::Write(const batch::RowSource&, const batch::RowEstimate& estimate) {
+    if (Ok())
+        WriteFeature(estimate);
 }
 
 } // namespace layerrows
@@ -206,20 +227,10 @@ std::optional<double> CoordinateOf(std::string_view text) {
 } // namespace
 
 TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch watch)
-    : m_input(options.input), m_textFields(options.layers.textFields),
-      m_xField(options.layers.xField), m_yField(options.layers.yField), m_watch(watch) {
-    // The staging folder's name reaches the program's handler as the folder is made.
-    filesafety::HandFolderNamesTo(watch);
-    m_request.path = options.output;
-    m_request.driver = options.layers.format;
-    m_request.layerName = options.layers.outputLayer;
+    : WriterSink(options, watch), m_input(options.input), m_xField(options.layers.xField),
+      m_yField(options.layers.yField) {
     if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
         m_latLonField = preset->latLonField;
-}
-
-TableSink::~TableSink() {
-    m_writer.reset();
-    Watch({});
 }
 
 std::optional<std::size_t> TableSink::FieldNamed(const batch::RowSource& source,
@@ -264,13 +275,9 @@ void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& 
     table.wkt = m_wkt.has_value();
     if (m_latLon)
         table.srs = "EPSG:4326";
-    m_added.emplace(added, m_textFields, source.FieldNames());
-    m_request.added = m_added->Fields();
     std::vector<std::string> notes;
-    m_writer = gis::LayerWriter::CreateForTable(table, m_request, m_fault, &notes);
-    Say(notes);
-    if (m_writer)
-        Watch(m_writer->StagingFolder());
+    const gis::OutputRequest& request = Request(added, source.FieldNames());
+    Take(gis::LayerWriter::CreateForTable(table, request, m_fault, &notes), notes);
 }
 
 void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& estimate) {
@@ -279,7 +286,7 @@ void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& 
     // A row's fields beyond the header's have no field of the layer to go to.
     const std::size_t count = std::min(source.FieldCount(), m_width);
     for (std::size_t i = 0; i < count; ++i)
-        m_writer->SetField(i, source.Field(i).Text());
+        Writer().SetField(i, source.Field(i).Text());
     auto text = [&](std::optional<std::size_t> field) {
         return field && *field < count ? source.Field(*field).Text() : std::string_view();
     };
@@ -287,52 +294,14 @@ void TableSink::Write(const batch::RowSource& source, const batch::RowEstimate& 
         const std::optional<double> x = CoordinateOf(text(m_x));
         const std::optional<double> y = CoordinateOf(text(m_y));
         if (x && y)
-            m_writer->SetPoint(*x, *y);
+            Writer().SetPoint(*x, *y);
     } else if (m_latLon) {
         if (const std::optional<gis::LonLat> point = gis::ReadLatLon(text(m_latLon)))
-            m_writer->SetPoint(point->lon, point->lat);
+            Writer().SetPoint(point->lon, point->lat);
     } else if (m_wkt && !text(m_wkt).empty()) {
-        m_writer->SetWkt(text(m_wkt));
+        Writer().SetWkt(text(m_wkt));
     }
-    m_added->Set(*m_writer, estimate);
-    if (!m_writer->Write())
-        m_fault = m_writer->Error();
-    Say(m_writer->TakeNotes());
-}
-
-void TableSink::Watch(const std::string& folder) const {
-    if (m_watch)
-        m_watch(folder);
-}
-
-bool TableSink::Commit() {
-    if (!Ok())
-        return false;
-    const bool committed = m_writer->Commit();
-    Watch({});
-    if (!committed)
-        m_fault = m_writer->Error();
-    return committed;
-}
-
-namespace {
-
-// The added fields' names as the writer made them, the text fields left out.
-std::vector<std::string> WrittenNames(const gis::LayerWriter* writer) {
-    if (!writer)
-        return {};
-    const std::vector<std::string>& names = writer->AddedNames();
-    return {names.begin(), names.begin() + std::min(names.size(), calc::AddedColumnCount)};
-}
-
-} // namespace
-
-std::vector<std::string> LayerSink::AddedNames() const {
-    return WrittenNames(m_writer.get());
-}
-
-std::vector<std::string> TableSink::AddedNames() const {
-    return WrittenNames(m_writer.get());
+    WriteFeature(estimate);
 }
 
 } // namespace layerrows

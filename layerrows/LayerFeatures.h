@@ -56,67 +56,76 @@ private:
     std::vector<std::size_t> m_textColumns; // the columns that also get a text field
 };
 
-class LayerSink : public batch::RowSink {
+// What a layer output does whatever its rows come from: the added fields, the writer, the
+// staging folder told to the program while there is one, and the end of the output.
+class WriterSink : public batch::RowSink {
 public:
     // watch is told the staging folder of the output while there is one.
-    LayerSink(const LayerSource& source, const batch::Options& options,
-              batch::StagingFolderWatch watch);
-    ~LayerSink() override;
-    LayerSink(const LayerSink&) = delete;
-    LayerSink& operator=(const LayerSink&) = delete;
+    WriterSink(const batch::Options& options, batch::StagingFolderWatch watch);
+    ~WriterSink() override;
+    WriterSink(const WriterSink&) = delete;
+    WriterSink& operator=(const WriterSink&) = delete;
 
-    void Start(const batch::RowSource& source, const batch::AddedLayout& added) override;
-    void Write(const batch::RowSource& source, const batch::RowEstimate& estimate) override;
     bool Ok() const override { return m_writer && m_fault.empty(); }
     bool Flush() override { return Ok(); }
     bool Commit() override;
     const std::string& Fault() const override { return m_fault; }
     std::vector<std::string> AddedNames() const override;
 
+protected:
+    // The request to make the writer with, the added fields laid out for a source with these
+    // fields.
+    const gis::OutputRequest& Request(const batch::AddedLayout& added,
+                                      const std::vector<std::string>& names);
+    // The writer made from Request (null, with Fault() set, where it could not be), and what it
+    // said of the output.
+    void Take(std::unique_ptr<gis::LayerWriter> writer, const std::vector<std::string>& notes);
+    gis::LayerWriter& Writer() { return *m_writer; }
+    // The row's added values set, and the feature written.
+    void WriteFeature(const batch::RowEstimate& estimate);
+
+    std::string m_fault;
+
 private:
     void Watch(const std::string& folder) const;
 
-    const LayerSource& m_source;
     gis::OutputRequest m_request;
     bool m_textFields;
     batch::StagingFolderWatch m_watch;
     std::unique_ptr<gis::LayerWriter> m_writer;
     std::optional<AddedFields> m_added;
-    std::string m_fault;
+};
+
+class LayerSink : public WriterSink {
+public:
+    LayerSink(const LayerSource& source, const batch::Options& options,
+              batch::StagingFolderWatch watch)
+        : WriterSink(options, watch), m_source(source) {}
+
+    void Start(const batch::RowSource& source, const batch::AddedLayout& added) override;
+    void Write(const batch::RowSource& source, const batch::RowEstimate& estimate) override;
+
+private:
+    const LayerSource& m_source;
 };
 
 // A table's rows as a layer: each field as text, and a point where the options name the
 // fields of its x and y (--x-field, --y-field) or a preset its "latitude, longitude" field, or
 // else the geometry of a WKT field.
-class TableSink : public batch::RowSink {
+class TableSink : public WriterSink {
 public:
     TableSink(const batch::Options& options, batch::StagingFolderWatch watch);
-    ~TableSink() override;
-    TableSink(const TableSink&) = delete;
-    TableSink& operator=(const TableSink&) = delete;
 
     void Start(const batch::RowSource& source, const batch::AddedLayout& added) override;
     void Write(const batch::RowSource& source, const batch::RowEstimate& estimate) override;
-    bool Ok() const override { return m_writer && m_fault.empty(); }
-    bool Flush() override { return Ok(); }
-    bool Commit() override;
-    const std::string& Fault() const override { return m_fault; }
-    std::vector<std::string> AddedNames() const override;
 
 private:
-    void Watch(const std::string& folder) const;
     std::optional<std::size_t> FieldNamed(const batch::RowSource& source, const std::string& name);
 
-    gis::OutputRequest m_request;
     std::string m_input;
-    bool m_textFields;
     std::string m_xField, m_yField, m_latLonField;
-    batch::StagingFolderWatch m_watch;
     std::optional<std::size_t> m_x, m_y, m_latLon, m_wkt;
-    std::unique_ptr<gis::LayerWriter> m_writer;
-    std::optional<AddedFields> m_added;
     std::size_t m_width = 0;
-    std::string m_fault;
 };
 
 } // namespace layerrows
