@@ -36,9 +36,9 @@ struct LayerOptions {
     bool textFields = false;
 
     bool Given() const {
-        return !layer.empty() || !format.empty() || !outputLayer.empty() || !preset.empty() || !treeField.empty() ||
-               !girthField.empty() || !diameterField.empty() || !unit.empty() ||
-               !unitField.empty() || !category.empty() || !categoryField.empty() ||
+        return !layer.empty() || !format.empty() || !outputLayer.empty() || !preset.empty() ||
+               !treeField.empty() || !girthField.empty() || !diameterField.empty() ||
+               !unit.empty() || !unitField.empty() || !category.empty() || !categoryField.empty() ||
                !declineField.empty() || !speciesMap.empty() || !xField.empty() || !yField.empty() ||
                !openOptions.empty() || textFields;
     }
