@@ -20,9 +20,7 @@ std::string_view Trimmed(std::string_view text) {
     return calc::WithoutSurroundingBlanks(text);
 }
 
-std::string Folded(std::string_view text) {
-    return calc::FoldedCase(Trimmed(text));
-}
+constexpr auto Folded = calc::FoldedName;
 
 struct UnitAlias {
     std::string_view written;

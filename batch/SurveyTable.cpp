@@ -12,10 +12,7 @@ namespace {
 
 using calc::Added;
 
-// A name as matched: surrounding blanks dropped, ASCII letters in lower case.
-constexpr auto Folded = [](std::string_view name) {
-    return calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
-};
+constexpr auto Folded = calc::FoldedName;
 
 // The place of the first added column where the names hold all of them one after another, in
 // their order, each by its name or its short name (a Shapefile's).

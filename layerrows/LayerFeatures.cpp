@@ -236,9 +236,9 @@ TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch wa
 std::optional<std::size_t> TableSink::FieldNamed(const batch::RowSource& source,
                                                  const std::string& name) {
     const std::vector<std::string>& names = source.FieldNames();
-    const std::string wanted = calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
+    const std::string wanted = calc::FoldedName(name);
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (calc::FoldedCase(calc::WithoutSurroundingBlanks(names[i])) == wanted)
+        if (calc::FoldedName(names[i]) == wanted)
             return i;
     return std::nullopt;
 }
