@@ -21,6 +21,8 @@ veltrum_layer(ui      LINKS calc data)
 veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
+# The page's binding, built by the web preset only (WebAssembly through Emscripten).
+veltrum_layer(web     LINKS app)
 veltrum_layer(gis     LINKS calc GDAL::GDAL)
 veltrum_layer(batch   LINKS calc data LibCsv::csv CLI11::CLI11 Threads::Threads)
 # The modules that "Print results" and "DataBase" open when first pressed, and the one that

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's entry into the program: the binding, handed to the page's script.
+
+#include "web/PageBinding.h"
+
+#include <emscripten/bind.h>
+
+#include <string>
+
+namespace {
+
+// The order is the short date form's, as the page reads it from the browser: "DMY", "MDY" or
+// "YMD".
+web::PageBinding* MakeBinding(const std::string& order, const std::string& separator,
+                              const std::string& decimal) {
+    web::PageSettings settings;
+    if (order == "MDY")
+        settings.dateOrder = ui::DateOrder::MonthDayYear;
+    else if (order == "YMD")
+        settings.dateOrder = ui::DateOrder::YearMonthDay;
+    settings.dateSeparator = separator.empty() ? "/" : separator;
+    if (decimal.size() == 1 && static_cast<unsigned char>(decimal[0]) < 128)
+        settings.decimalSeparator = decimal[0];
+    // The page's script owns it and deletes it.
+    return new web::PageBinding(settings);
+}
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(veltrum) {
+    using web::PageBinding;
+    emscripten::class_<PageBinding>("Binding")
+        .constructor(&MakeBinding, emscripten::allow_raw_pointers())
+        .function("putFile", &PageBinding::PutFile)
+        .function("setToday", &PageBinding::SetToday)
+        .function("start", &PageBinding::Start)
+        .function("keyPress", &PageBinding::KeyPress)
+        .function("textChanged", &PageBinding::TextChanged)
+        .function("selected", &PageBinding::Selected)
+        .function("focus", &PageBinding::Focus)
+        .function("click", &PageBinding::Click)
+        .function("dblClick", &PageBinding::DblClick)
+        .function("menu", &PageBinding::Menu)
+        .function("close", &PageBinding::Close)
+        .function("contextHelp", &PageBinding::ContextHelp)
+        .function("state", &PageBinding::State)
+        .function("takeEvents", &PageBinding::TakeEvents);
+}

@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "web/PageBinding.h"
+
+#include <cstdio>
+#include <type_traits>
+
+namespace web {
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+// "#rrggbb", or null for the toolkit's own colour.
+std::string JsonColour(ui::Colour c) {
+    if (ui::IsToolkitDefault(c))
+        return "null";
+    char text[16];
+    std::snprintf(text, sizeof text, "\"#%02x%02x%02x\"", ui::RedOf(c), ui::GreenOf(c),
+                  ui::BlueOf(c));
+    return text;
+}
+
+const char* KindName(ui::ControlKind kind) {
+    switch (kind) {
+    case ui::ControlKind::ListBox:
+        return "list";
+    case ui::ControlKind::TextBox:
+        return "text";
+    case ui::ControlKind::Label:
+        return "label";
+    case ui::ControlKind::CommandButton:
+        return "button";
+    case ui::ControlKind::PictureBox:
+        return "picture";
+    }
+    return "label";
+}
+
+const char* Bool(bool b) {
+    return b ? "true" : "false";
+}
+
+template <class C> void WriteControl(std::string& out, const C& c) {
+    out += JsonString(c.name) + ":{\"kind\":\"" + KindName(c.kind) + "\"";
+    out += std::string(",\"enabled\":") + Bool(c.Enabled) + ",\"visible\":" + Bool(c.Visible);
+    out += ",\"back\":" + JsonColour(c.BackColor) + ",\"fore\":" + JsonColour(c.ForeColor);
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", c.font.size);
+    out += ",\"font\":{\"name\":" + JsonString(c.font.name) + ",\"size\":" + size +
+           ",\"bold\":" + Bool(c.font.bold) + ",\"italic\":" + Bool(c.font.italic) + "}";
+    out += ",\"tab\":" + std::to_string(c.tabIndex) +
+           ",\"helpContext\":" + std::to_string(c.helpContextId);
+    out += ",\"name\":" + JsonString(c.accessibleName) +
+           ",\"description\":" + JsonString(c.accessibleDescription);
+    if constexpr (std::is_same_v<C, ui::Label>) {
+        out += ",\"text\":" + JsonString(c.Caption) + ",\"bordered\":" + Bool(c.bordered) +
+               ",\"centred\":" + Bool(c.alignment == ui::Alignment::Centre);
+    } else if constexpr (std::is_same_v<C, ui::CommandButton>) {
+        out += ",\"text\":" + JsonString(c.Caption) + ",\"cancel\":" + Bool(c.cancel);
+    } else if constexpr (std::is_same_v<C, ui::TextBox>) {
+        out += ",\"text\":" + JsonString(c.Text) + ",\"multiLine\":" + Bool(c.multiLine);
+    } else if constexpr (std::is_same_v<C, ui::ListBox>) {
+        out += ",\"listIndex\":" + std::to_string(c.ListIndex) + ",\"items\":[";
+        for (std::size_t i = 0; i < c.items.size(); ++i)
+            out += (i ? "," : "") + JsonString(c.items[i]);
+        out += "]";
+    } else if constexpr (std::is_same_v<C, ui::PictureBox>) {
+        const auto* image = dynamic_cast<const PageImage*>(c.Picture.get());
+        out += ",\"picture\":" + (image ? JsonString(image->Name()) : std::string("null"));
+        if (image)
+            out += ",\"pictureWidth\":" + std::to_string(image->WidthPixels()) +
+                   ",\"pictureHeight\":" + std::to_string(image->HeightPixels());
+    }
+    out += "}";
+}
+
+} // namespace
+
+PageBinding::PageBinding(const PageSettings& settings)
+    : m_locale(settings.dateOrder, settings.dateSeparator, settings.decimalSeparator) {}
+
+void PageBinding::PutFile(const std::string& name, std::string bytes) {
+    m_files.Put(name, std::move(bytes));
+}
+
+void PageBinding::SetToday(int year, int month, int day) {
+    m_clock.Set({year, month, day});
+}
+
+bool PageBinding::Start() {
+    ui::Platform platform;
+    platform.clock = &m_clock;
+    platform.locale = &m_locale;
+    platform.images = &m_images;
+    platform.beeper = &m_signals;
+    platform.messageBoxes = &m_signals;
+    platform.helpViewer = &m_signals;
+    m_program = std::make_unique<app::Program>(platform, m_files);
+    m_controls.clear();
+    m_program->model.ForEachWindow([this](auto& window) {
+        window.ForEachControl([&](ui::Control& c) { m_controls[{window.name, c.name}] = &c; });
+    });
+    return m_program->Start();
+}
+
+ui::Window* PageBinding::FindWindow(const std::string& name) {
+    if (!m_program)
+        return nullptr;
+    ui::Window* found = nullptr;
+    m_program->model.ForEachWindow([&](ui::Window& w) {
+        if (w.name == name)
+            found = &w;
+    });
+    return found;
+}
+
+ui::Control* PageBinding::Find(const std::string& window, const std::string& control) {
+    const auto found = m_controls.find({window, control});
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+int PageBinding::KeyPress(const std::string& window, const std::string& control, int code) {
+    if (ui::Control* c = Find(window, control))
+        Model().UserKeyPress(*c, code);
+    return code;
+}
+
+void PageBinding::TextChanged(const std::string& window, const std::string& control,
+                              const std::string& text) {
+    // The element's text as the user edits it, as a text box keeps its own; no event.
+    if (auto* box = dynamic_cast<ui::TextBox*>(Find(window, control)); box && box->Enabled)
+        box->Text = text;
+}
+
+void PageBinding::Selected(const std::string& window, const std::string& control, int index) {
+    if (auto* list = dynamic_cast<ui::ListBox*>(Find(window, control)); list && list->Enabled)
+        list->Select(index);
+}
+
+void PageBinding::Focus(const std::string& window, const std::string& control) {
+    if (ui::Control* c = Find(window, control))
+        Model().UserFocus(*c);
+}
+
+void PageBinding::Click(const std::string& window, const std::string& control) {
+    if (ui::Control* c = Find(window, control))
+        Model().UserClick(*c);
+}
+
+void PageBinding::DblClick(const std::string& window, const std::string& control) {
+    if (ui::Control* c = Find(window, control))
+        Model().UserDblClick(*c);
+}
+
+void PageBinding::Menu(const std::string& item) {
+    if (!m_program)
+        return;
+    m_program->model.Form1.ForEachMenuItem([&](ui::MenuItem& m) {
+        if (m.name == item && !m.topLevel && m.Enabled && m.Visible)
+            Model().UserMenu(m);
+    });
+}
+
+void PageBinding::Close(const std::string& window) {
+    if (ui::Window* w = FindWindow(window))
+        Model().UserClose(*w);
+}
+
+void PageBinding::ContextHelp() {
+    if (m_program)
+        Model().UserContextHelp();
+}
+
+std::string PageBinding::State() {
+    if (!m_program)
+        return "null";
+    ui::WindowModel& model = Model();
+    std::string out = "{\"windows\":{";
+    bool firstWindow = true;
+    model.ForEachWindow([&](auto& window) {
+        if (!std::exchange(firstWindow, false))
+            out += ",";
+        out += JsonString(window.name) + ":{\"caption\":" + JsonString(window.Caption) +
+               ",\"shown\":" + Bool(window.shown) + ",\"enabled\":" + Bool(window.Enabled) +
+               ",\"height\":" + std::to_string(window.Height);
+        const ui::Control* focus = model.FocusedIn(window.id);
+        out += ",\"focus\":" + (focus ? JsonString(focus->name) : std::string("null"));
+        out += ",\"controls\":{";
+        bool firstControl = true;
+        window.ForEachControl([&](const auto& c) {
+            if (!std::exchange(firstControl, false))
+                out += ",";
+            WriteControl(out, c);
+        });
+        out += "},\"menus\":[";
+        bool firstItem = true;
+        window.ForEachMenuItem([&](const ui::MenuItem& m) {
+            if (!std::exchange(firstItem, false))
+                out += ",";
+            out += "{\"name\":" + JsonString(m.name) + ",\"caption\":" + JsonString(m.Caption) +
+                   ",\"topLevel\":" + Bool(m.topLevel) + ",\"enabled\":" + Bool(m.Enabled) +
+                   ",\"visible\":" + Bool(m.Visible) + "}";
+        });
+        out += "]}";
+    });
+    const auto windowName = [&](ui::WindowId id) { return JsonString(model.WindowOf(id).name); };
+    out += "},\"active\":" + windowName(model.ActiveWindow());
+    out += ",\"helpTopic\":" + std::to_string(m_program->form.HelpTopic());
+    out += ",\"beeps\":" + std::to_string(model.BeepCount());
+    out += std::string(",\"ended\":") + Bool(model.Ended()) + "}";
+    return out;
+}
+
+std::string PageBinding::TakeEvents() {
+    PageEvents events = std::exchange(m_signals.events, {});
+    std::string out = "{\"beeps\":" + std::to_string(events.beeps) + ",\"boxes\":[";
+    for (std::size_t i = 0; i < events.boxes.size(); ++i)
+        out += (i ? ",{" : "{") + std::string("\"title\":") + JsonString(events.boxes[i].title) +
+               ",\"text\":" + JsonString(events.boxes[i].text) +
+               ",\"critical\":" + Bool(events.boxes[i].critical) + "}";
+    out += "],\"helpContexts\":[";
+    for (std::size_t i = 0; i < events.helpContexts.size(); ++i)
+        out += (i ? "," : "") + std::to_string(events.helpContexts[i]);
+    return out + "]}";
+}
+
+} // namespace web
