@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page in a real browser: Debian's Chromium, headless, on a phone-sized screen, driven
+// through the DevTools protocol by puppeteer-core. The figures are held against those of the
+// desktop program's arithmetic (veltrum_expected_figures, built natively), byte for byte.
+//
+//   VELTRUM_PAGE_DIR=build/web/page VELTRUM_EXPECTED_FIGURES=build/dev/tests/e2e/veltrum_expected_figures \
+//     node --test tests/web/page.test.mjs
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {createServer} from 'node:http';
+import {readFileSync, existsSync, statSync, mkdtempSync, rmSync} from 'node:fs';
+import {join, resolve, extname, delimiter} from 'node:path';
+import {tmpdir} from 'node:os';
+import {createRequire} from 'node:module';
+
+// The packages from where the tests' npm ci put them, or beside this file.
+const require = createRequire(process.env.VELTRUM_NPM_DIR
+  ? resolve(process.env.VELTRUM_NPM_DIR, 'package.json') : import.meta.url);
+const puppeteer = require('puppeteer-core');
+
+const pageDir = process.env.VELTRUM_PAGE_DIR;
+const figuresTool = process.env.VELTRUM_EXPECTED_FIGURES;
+assert.ok(pageDir && existsSync(join(pageDir, 'index.html')), 'VELTRUM_PAGE_DIR holds no built page');
+assert.ok(figuresTool && existsSync(figuresTool), 'VELTRUM_EXPECTED_FIGURES names no program');
+
+// The browser found on PATH, or named by VELTRUM_CHROMIUM.
+function findChromium() {
+  if (process.env.VELTRUM_CHROMIUM)
+    return process.env.VELTRUM_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      if (existsSync(path) && statSync(path).isFile())
+        return path;
+    }
+  }
+  throw new Error('no chromium on PATH');
+}
+
+const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json'};
+
+let server;
+let origin;
+let browser;
+let profile;
+
+before(async () => {
+  server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = join(pageDir, path === '/' ? 'index.html' : path.slice(1));
+    if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': Types[extname(file)] || 'application/octet-stream'});
+    response.end(readFileSync(file));
+  });
+  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  profile = mkdtempSync(join(tmpdir(), 'veltrum-chromium-'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--lang=en-GB'];
+  // Chromium refuses to start as root with its sandbox; nobody else needs this.
+  if (process.getuid?.() === 0)
+    args.push('--no-sandbox');
+  browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
+    userDataDir: profile, env: {...process.env, LANG: 'en_GB.UTF-8', TZ: 'Europe/London'}});
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (profile)
+    rmSync(profile, {recursive: true, force: true});
+});
+
+const Phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+async function openPage() {
+  const page = await browser.newPage();
+  await page.emulateTimezone('Europe/London');
+  // The dates of the entries are written day first, as in the British locale.
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setLocaleOverride', {locale: 'en-GB'});
+  await page.setViewport(Phone);
+  const errors = [];
+  page.on('pageerror', error => errors.push(String(error)));
+  await page.goto(origin + '/', {waitUntil: 'load'});
+  await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+  assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true', errors.join('\n'));
+  page.errors = errors;
+  return page;
+}
+
+// What the page shows of a control: its text, colours, state.
+function look(page, id) {
+  return page.evaluate(id => {
+    const el = document.getElementById(id);
+    const style = getComputedStyle(el);
+    return {text: el.value !== undefined && el.tagName !== 'BUTTON' ? el.value : el.textContent,
+      back: style.backgroundColor, fore: style.color, bold: style.fontWeight === '700',
+      disabled: !!el.disabled || el.getAttribute('aria-disabled') === 'true'};
+  }, id);
+}
+const focusedId = page => page.evaluate(() => document.activeElement && document.activeElement.id);
+
+// The sample's tree types, categories and core cells, read as the program reads them.
+function sampleCells() {
+  const lines = readFileSync(join(pageDir, 'Trees.dat'), 'latin1').split(/\r?\n/)
+    .filter(line => line && line[0] !== '#' && line[0] !== ' ');
+  const categoryAt = lines.findIndex(line => line.startsWith('[Category]'));
+  const categoryCount = Number(lines[categoryAt].split(']')[1].split(',')[0]);
+  const categories = lines.slice(categoryAt + 1, categoryAt + 1 + categoryCount);
+  const treeAt = lines.findIndex(line => line.startsWith('[Tree types]'));
+  const treeCount = Number(lines[treeAt].split(']')[1].split(',')[0]);
+  const cells = {};
+  for (const line of lines.slice(treeAt + 2, treeAt + 2 + treeCount)) {
+    const fields = line.split(',');
+    cells[fields[0]] = Object.fromEntries(categories.map((c, i) => [c, fields[2 + i]]));
+  }
+  return {categories, cells};
+}
+
+// The figures the desktop window shows for the entry, from the program's own arithmetic.
+function expectedFigures(cell, girth, unit, decline, year) {
+  const out = execFileSync(figuresTool, [cell, girth, unit, String(decline), String(year)],
+    {encoding: 'utf8'});
+  return Object.fromEntries(out.trim().split('\n').map(line => {
+    const at = line.indexOf('=');
+    return [line.slice(0, at), line.slice(at + 1)];
+  }));
+}
+
+const Figures = ['CoreAge', 'CoreRingWidth', 'CoreArea', 'AnnualGrowth', 'StemDiameter',
+  'StemRadius', 'TotalBasal', 'BasalMinusCore', 'OuterAge', 'TotalAge', 'PlantingYear'];
+
+async function figuresShown(page) {
+  const shown = {};
+  for (const name of Figures)
+    shown[name] = (await look(page, 'Form1-' + name)).text;
+  shown.StemGirth = (await look(page, 'Form1-StemGirth')).text;
+  return shown;
+}
+
+// Chooses an item of a list by keys: arrows to it, then Enter.
+async function chooseByKeys(page, list, item) {
+  await page.waitForFunction(id => document.activeElement?.id === id, {polling: 50}, 'Form1-' + list);
+  const items = await page.$$eval(`#Form1-${list} [role=option]`, options => options.map(o => o.textContent));
+  const wanted = items.indexOf(item);
+  assert.ok(wanted >= 0, `${item} is not in ${list}: ${items}`);
+  await page.keyboard.press('Home');
+  for (let i = 0; i < wanted; ++i)
+    await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+}
+
+async function typeAndEnter(page, field, text) {
+  await page.waitForFunction(id => document.activeElement?.id === id, {polling: 50}, 'Form1-' + field);
+  // The field's own text is selected and typed over, as a person replaces it.
+  await page.evaluate(id => document.getElementById(id).select(), 'Form1-' + field);
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+async function entryByKeys(page, e) {
+  await chooseByKeys(page, 'TreeType', e.tree);
+  await typeAndEnter(page, 'Location', e.location ?? 'By the church');
+  await typeAndEnter(page, 'GridRef', e.grid ?? 'SU 123 456');
+  await typeAndEnter(page, 'MeasureDate', e.date ?? '24/09/2004');
+  await chooseByKeys(page, 'TreeCategory', e.category);
+  await chooseByKeys(page, 'UnitsOfMeasurement', e.unit);
+  await typeAndEnter(page, 'StemGirth', e.girth);
+  await typeAndEnter(page, 'DeclineYears', String(e.decline));
+}
+
+test('the whole guided entry by keys ends with the age in green and the notes open', async () => {
+  const page = await openPage();
+  assert.equal(await focusedId(page), 'Form1-TreeType');
+  await entryByKeys(page, {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm',
+    girth: '300', decline: 20});
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  const age = await look(page, 'Form1-TotalAge');
+  assert.equal(age.fore, 'rgb(0, 192, 0)');
+  assert.equal(age.back, 'rgb(255, 255, 255)');
+  for (const button of ['Form1-PrintData', 'Form1-DataBase']) {
+    const b = await look(page, button);
+    assert.equal(b.disabled, false, button);
+    assert.equal(b.bold, true, button);
+  }
+  assert.equal((await look(page, 'Form1-Species')).text, 'Quercus robur & Q. petraea');
+  assert.equal(await page.evaluate(() => document.body.dataset.beeps), '0');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the whole guided entry by taps on a phone', async () => {
+  const page = await openPage();
+  const tapOption = async (list, item) => {
+    const options = await page.$$(`#Form1-${list} [role=option]`);
+    for (const option of options)
+      if (await option.evaluate(o => o.textContent) === item) {
+        await option.tap();
+        return;
+      }
+    assert.fail(`${item} is not in ${list}`);
+  };
+  const tapEntry = async (field, text) => {
+    await page.tap('#Form1-' + field);
+    await page.evaluate(id => document.getElementById(id).select(), 'Form1-' + field);
+    await page.keyboard.type(text);
+    await page.tap(`button.ok[data-for=${field}]`);
+  };
+  await tapOption('TreeType', 'Beech');
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-Location', {polling: 50});
+  await tapEntry('Location', 'Lane end');
+  await tapEntry('GridRef', 'TQ 300 800');
+  await tapEntry('MeasureDate', '01/06/2020');
+  await tapOption('TreeCategory', 'Good site, open grown, sheltered');
+  await tapOption('UnitsOfMeasurement', 'Feet');
+  await tapEntry('StemGirth', '10.6');
+  await tapEntry('DeclineYears', '0');
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  const year = await page.evaluate(() => new Date().getFullYear());
+  const {cells} = sampleCells();
+  const want = expectedFigures(cells.Beech['Good site, open grown, sheltered'], '10.6', 'Feet', 0, year);
+  assert.deepEqual(await figuresShown(page), want);
+  // Every touch target is at least 44 CSS pixels high.
+  const small = await page.$$eval('button:not([hidden]), input, [role=option]', els => els
+    .filter(el => el.offsetParent !== null && el.getBoundingClientRect().height < 44)
+    .map(el => el.id || el.textContent));
+  assert.deepEqual(small, []);
+  await page.close();
+});
+
+test('a table of entries shows the desktop window\'s figures byte for byte', async () => {
+  const {cells} = sampleCells();
+  // The units of the window's whole-estimate table, over every tree type of the sample.
+  const entries = [
+    {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm', girth: '300', decline: 0},
+    {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Feet', girth: '10.6', decline: 0},
+    {tree: 'Oak', category: 'Good site, open grown, sheltered', unit: 'In', girth: '118.11', decline: 12},
+    {tree: 'Beech', category: 'Inside woodland', unit: 'MM', girth: '3000', decline: 500},
+    {tree: 'Plane', category: 'Churchyard', unit: 'Meters', girth: '3', decline: 0},
+    {tree: 'Plane', category: 'Champion tree potential', unit: 'Cm', girth: '60', decline: 7},
+    {tree: 'Beech', category: 'Champion tree potential', unit: 'Feet', girth: '0.8', decline: 3},
+    {tree: 'Oak', category: 'Inside woodland', unit: 'Cm', girth: '2999.99', decline: 1},
+    {tree: 'Plane', category: 'Average site, garden, parkland', unit: 'Meters', girth: '0.5', decline: 0},
+  ];
+  const page = await openPage();
+  const year = await page.evaluate(() => new Date().getFullYear());
+  for (const e of entries) {
+    await page.focus('#Form1-TreeType');
+    await entryByKeys(page, e);
+    await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+    const want = expectedFigures(cells[e.tree][e.category], e.girth, e.unit, e.decline, year);
+    assert.deepEqual(await figuresShown(page), want, JSON.stringify(e));
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('refusals are shown with their words and colours, and beep', async () => {
+  const page = await openPage();
+  await chooseByKeys(page, 'TreeType', 'Oak');
+  await typeAndEnter(page, 'Location', 'Here');
+  await typeAndEnter(page, 'GridRef', 'SU 1 2');
+  await typeAndEnter(page, 'MeasureDate', '31/02/2004');
+  await page.waitForFunction(() => document.getElementById('Form1-MiscNotes').value.includes('Please'), {polling: 50});
+  const notes = await look(page, 'Form1-MiscNotes');
+  assert.equal(notes.text, 'Incorrect date format\nPlease re-enter');
+  assert.equal(notes.fore, 'rgb(255, 0, 0)');
+  assert.equal(notes.bold, true);
+  assert.equal(await focusedId(page), 'Form1-MeasureDate');
+  assert.equal(await page.evaluate(() => document.body.dataset.beeps), '1');
+
+  await typeAndEnter(page, 'MeasureDate', '24/09/2004');
+  await chooseByKeys(page, 'TreeCategory', 'Churchyard');
+  await page.waitForFunction(() => document.getElementById('Form1-MiscNotes').value.includes('Please'), {polling: 50});
+  assert.equal((await look(page, 'Form1-MiscNotes')).text,
+    'No data available for this Tree and Category type\nPlease re-enter');
+
+  await chooseByKeys(page, 'TreeCategory', 'Average site, garden, parkland');
+  await chooseByKeys(page, 'UnitsOfMeasurement', 'Cm');
+  await typeAndEnter(page, 'StemGirth', '19.99');
+  await page.waitForFunction(() => document.getElementById('Form1-StemGirth').value === 'Too small !', {polling: 50});
+  assert.equal((await look(page, 'Form1-StemGirth')).back, 'rgb(255, 192, 192)');
+  await typeAndEnter(page, 'StemGirth', '300');
+  await typeAndEnter(page, 'DeclineYears', '501');
+  await page.waitForFunction(() => document.getElementById('Form1-DeclineYears').value === 'Too large !', {polling: 50});
+  assert.equal((await look(page, 'Form1-MiscNotes')).text, 'Must be =<  500\nPlease re-enter');
+  assert.equal(await focusedId(page), 'Form1-DeclineYears');
+  await page.close();
+});
+
+test('help follows the focus and is shown below the step it explains', async () => {
+  // The sample's help setting is on: the help is there from the start.
+  const page = await openPage();
+  await page.waitForFunction(() => !document.getElementById('HelpVeltrum').hidden, {polling: 50});
+  const helpAfter = () => page.evaluate(() => ({
+    title: document.getElementById('HelpVeltrum-Title').textContent,
+    step: document.getElementById('HelpVeltrum').previousElementSibling?.id,
+    text: document.getElementById('HelpVeltrum-Text1').textContent,
+  }));
+  let help = await helpAfter();
+  assert.equal(help.title, 'Tree type');
+  assert.equal(help.step, 'step-TreeType');
+  assert.equal(await focusedId(page), 'Form1-TreeType');
+  await chooseByKeys(page, 'TreeType', 'Oak');
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-Location', {polling: 50});
+  help = await helpAfter();
+  assert.equal(help.title, 'Location');
+  assert.equal(help.step, 'step-Location');
+  assert.ok(help.text.length > 20);
+  await typeAndEnter(page, 'Location', 'Here');
+  await page.waitForFunction(() => document.getElementById('HelpVeltrum-Title').textContent !== 'Location', {polling: 50});
+  help = await helpAfter();
+  assert.equal(help.step, 'step-GridRef');
+  // Closing the help window switches help off; the entry goes on without it.
+  await page.click('#help-close');
+  await page.waitForFunction(() => document.getElementById('HelpVeltrum').hidden, {polling: 50});
+  assert.equal(await page.evaluate(() => document.getElementById('menu-MenuHelpHelp').getAttribute('aria-pressed')), 'false');
+  // Switched on again from the menu, it shows the topic of the field in use, below it.
+  await page.click('#menu-MenuHelpHelp');
+  await page.waitForFunction(() => !document.getElementById('HelpVeltrum').hidden, {polling: 50});
+  help = await helpAfter();
+  assert.equal(help.title, 'Grid reference');
+  assert.equal(help.step, 'step-GridRef');
+  assert.equal(await focusedId(page), 'Form1-GridRef');
+  await page.close();
+});
+
+test('every control is labelled for screen readers', async () => {
+  const page = await openPage();
+  const unlabelled = await page.evaluate(() => {
+    const named = el => {
+      if (el.getAttribute('aria-label') || el.getAttribute('aria-labelledby'))
+        return (el.getAttribute('aria-label') || document.getElementById(el.getAttribute('aria-labelledby'))?.textContent || '').trim() !== '';
+      if (el.labels && el.labels.length)
+        return [...el.labels].some(l => l.textContent.trim() !== '');
+      return el.textContent.trim() !== '';
+    };
+    return [...document.querySelectorAll('input, textarea, button, [role=listbox]')]
+      .filter(el => !named(el)).map(el => el.id || el.outerHTML.slice(0, 60));
+  });
+  assert.deepEqual(unlabelled, []);
+  await page.close();
+});

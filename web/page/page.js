@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's side of the binding: the model's records mirrored on the page's elements after
+// every event, and the page's keys, taps, focus and clicks handed to the model. The program
+// itself (veltrum.js and veltrum.wasm) decides everything; this script only shows and asks.
+'use strict';
+
+(function () {
+  const SampleFiles = ['Trees.dat', 'Veltrum.TXT', 'oak.png', 'beech.png', 'plane.png'];
+  // The steps in the order of the guided entry, with the place where the help topic of each
+  // is shown (below the step it explains).
+  const Steps = ['TreeType', 'Location', 'GridRef', 'MeasureDate', 'TreeCategory',
+    'UnitsOfMeasurement', 'StemGirth', 'DeclineYears', 'MiscNotes'];
+
+  let binding = null;
+  let state = null;
+  let applying = false; // focus and text set by the mirror are not the user's doing
+  let beeps = 0;
+  const applied = new Map(); // element -> JSON of the record last applied
+
+  function element(window, control) {
+    return document.getElementById(window + '-' + control);
+  }
+
+  // The browser's short date form: the order of its fields and the text between them.
+  function dateSettings() {
+    try {
+      const parts = new Intl.DateTimeFormat(undefined, {day: '2-digit', month: '2-digit',
+        year: 'numeric'}).formatToParts(new Date(2004, 8, 24));
+      const order = parts.filter(p => p.type === 'day' || p.type === 'month' || p.type === 'year')
+        .map(p => p.type[0].toUpperCase()).join('');
+      const literal = parts.find(p => p.type === 'literal');
+      const point = new Intl.NumberFormat().formatToParts(1.5).find(p => p.type === 'decimal');
+      return {order: ['DMY', 'MDY', 'YMD'].includes(order) ? order : 'DMY',
+        separator: literal ? literal.value : '/', decimal: point ? point.value : '.'};
+    } catch (e) {
+      return {order: 'DMY', separator: '/', decimal: '.'};
+    }
+  }
+
+  function setToday() {
+    const now = new Date();
+    binding.setToday(now.getFullYear(), now.getMonth() + 1, now.getDate());
+  }
+
+  // One user event: the model runs it, then the page mirrors what it holds.
+  function user(action) {
+    if (!binding || (state && state.ended))
+      return undefined;
+    setToday();
+    const result = action(binding);
+    sync();
+    return result;
+  }
+
+  function beep() {
+    try {
+      const audio = beep.audio || (beep.audio = new (window.AudioContext || window.webkitAudioContext)());
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.frequency.value = 880;
+      gain.gain.value = 0.1;
+      tone.connect(gain).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.12);
+    } catch (e) { /* no sound on this device */ }
+    if (navigator.vibrate)
+      navigator.vibrate(80);
+  }
+
+  function shownText(text) {
+    return text.replace(/\r\n/g, '\n').replace(/\r/g, '\n');
+  }
+
+  function applyLook(el, c) {
+    el.style.backgroundColor = c.back || '';
+    el.style.color = c.fore || '';
+    el.style.fontWeight = c.font.bold ? 'bold' : '';
+    el.style.fontStyle = c.font.italic ? 'italic' : '';
+    // The window's point sizes, scaled so that its 8.25 points are the page's own size.
+    el.style.fontSize = (c.font.size / 8.25).toFixed(3) + 'em';
+    el.hidden = !c.visible;
+  }
+
+  function applyList(el, window, name, c) {
+    const options = el.querySelectorAll('[role=option]');
+    if (options.length !== c.items.length || [...options].some((o, i) => o.textContent !== c.items[i])) {
+      el.textContent = '';
+      c.items.forEach((item, i) => {
+        const option = document.createElement('div');
+        option.setAttribute('role', 'option');
+        option.id = el.id + '-' + i;
+        option.textContent = item;
+        option.addEventListener('click', () => {
+          // A tap chooses: it selects the item and accepts it, as a double-click does.
+          user(b => {
+            b.focus(window, name);
+            b.selected(window, name, i);
+            b.dblClick(window, name);
+          });
+        });
+        el.appendChild(option);
+      });
+    }
+    el.querySelectorAll('[role=option]').forEach((o, i) => {
+      o.setAttribute('aria-selected', i === c.listIndex ? 'true' : 'false');
+    });
+    if (c.listIndex >= 0)
+      el.setAttribute('aria-activedescendant', el.id + '-' + c.listIndex);
+    else
+      el.removeAttribute('aria-activedescendant');
+    el.tabIndex = c.enabled ? 0 : -1;
+    el.setAttribute('aria-disabled', c.enabled ? 'false' : 'true');
+  }
+
+  function applyControl(window, name, c) {
+    const el = element(window, name);
+    if (!el)
+      return;
+    const json = JSON.stringify(c);
+    if (applied.get(el) === json)
+      return;
+    applied.set(el, json);
+    const nameEl = document.getElementById(el.id + '-name');
+    if (nameEl && c.name)
+      nameEl.textContent = c.name;
+    switch (c.kind) {
+    case 'list':
+      applyList(el, window, name, c);
+      break;
+    case 'text':
+      if (el.tagName !== 'INPUT' && el.tagName !== 'TEXTAREA') {
+        // The help text: shown, not edited.
+        el.textContent = shownText(c.text);
+      } else {
+        if (el.value !== c.text)
+          el.value = c.text;
+        el.disabled = !c.enabled;
+      }
+      break;
+    case 'button':
+      el.textContent = c.text.replace(/&(.)/g, '$1');
+      el.disabled = !c.enabled;
+      break;
+    case 'picture': {
+      const img = el.querySelector('img');
+      if (c.picture) {
+        img.src = c.picture;
+        img.width = c.pictureWidth;
+        img.height = c.pictureHeight;
+        img.hidden = false;
+      } else {
+        img.removeAttribute('src');
+        img.hidden = true;
+      }
+      el.setAttribute('aria-label', c.name);
+      el.disabled = !c.enabled;
+      break;
+    }
+    default:
+      el.textContent = shownText(c.text);
+      el.classList.toggle('bordered', !!c.bordered);
+      el.classList.toggle('off', !c.enabled);
+      if (c.description)
+        el.setAttribute('aria-description', c.description);
+    }
+    applyLook(el, c);
+    if (c.kind === 'list')
+      el.querySelectorAll('[role=option]').forEach(o => { o.style.fontSize = ''; });
+  }
+
+  // The help window, shown below the step its topic explains, or below the figures.
+  function applyHelp(w) {
+    const help = document.getElementById('HelpVeltrum');
+    help.hidden = !w.shown;
+    if (!w.shown)
+      return;
+    const topic = state.helpTopic;
+    const step = topic >= 1 && topic <= 9 ? document.getElementById('step-' + Steps[topic - 1]) : null;
+    const after = step || document.querySelector('.buttons');
+    if (after.nextElementSibling !== help)
+      after.after(help);
+  }
+
+  function applyAbout(w) {
+    const about = document.getElementById('AboutVeltrum');
+    if (w.shown && !about.open)
+      about.showModal();
+    else if (!w.shown && about.open)
+      about.close();
+  }
+
+  function applyFocus() {
+    const w = state.windows[state.active];
+    if (!w || !w.shown || !w.focus)
+      return;
+    const el = element(state.active, w.focus);
+    if (el && document.activeElement !== el && !el.disabled) {
+      el.focus({preventScroll: false});
+    }
+  }
+
+  function showBox(box) {
+    const dialog = document.getElementById('box');
+    document.getElementById('box-title').textContent = box.title;
+    document.getElementById('box-text').textContent = shownText(box.text);
+    dialog.classList.toggle('critical', box.critical);
+    if (!dialog.open)
+      dialog.showModal();
+  }
+
+  function sync() {
+    state = JSON.parse(binding.state());
+    const events = JSON.parse(binding.takeEvents());
+    applying = true;
+    try {
+      for (const [window, w] of Object.entries(state.windows))
+        for (const [name, c] of Object.entries(w.controls))
+          applyControl(window, name, c);
+      const form = state.windows.Form1;
+      document.getElementById('Form1').hidden = !form.shown;
+      document.getElementById('caption').textContent = form.caption;
+      for (const m of form.menus) {
+        const button = document.getElementById('menu-' + m.name);
+        if (button) {
+          button.textContent = m.caption.replace(/&(.)/g, '$1');
+          button.disabled = !m.enabled;
+          button.hidden = !m.visible;
+          if (m.name === 'MenuHelpHelp')
+            button.setAttribute('aria-pressed', state.windows.HelpVeltrum.shown ? 'true' : 'false');
+        }
+      }
+      applyHelp(state.windows.HelpVeltrum);
+      applyAbout(state.windows.AboutVeltrum);
+      applyFocus();
+    } finally {
+      applying = false;
+    }
+    for (let i = 0; i < events.beeps; ++i)
+      beep();
+    beeps += events.beeps;
+    document.body.dataset.beeps = String(beeps);
+    events.boxes.forEach(showBox);
+    document.body.dataset.helpTopic = String(state.helpTopic);
+    // The records last mirrored, for whoever inspects the page.
+    window.veltrumState = state;
+  }
+
+  // The key code the model sees: Enter, Space, or a printable ASCII character typed without
+  // Ctrl, Alt or Meta; 0 for any other key.
+  function keyCode(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey)
+      return 0;
+    if (event.key === 'Enter')
+      return 13;
+    if (event.key.length === 1) {
+      const code = event.key.charCodeAt(0);
+      if (code >= 32 && code < 127)
+        return code;
+    }
+    return 0;
+  }
+
+  function insertAtCaret(input, text) {
+    const start = input.selectionStart ?? input.value.length;
+    const end = input.selectionEnd ?? start;
+    input.value = input.value.slice(0, start) + text + input.value.slice(end);
+    input.selectionStart = input.selectionEnd = start + text.length;
+  }
+
+  function wire(window, name, c) {
+    const el = element(window, name);
+    if (!el)
+      return;
+    el.addEventListener('focus', () => {
+      if (!applying)
+        user(b => b.focus(window, name));
+    });
+    if (c.kind === 'text') {
+      el.addEventListener('input', () => binding.textChanged(window, name, el.value));
+      el.addEventListener('keydown', event => {
+        if (event.key === 'F1') {
+          event.preventDefault();
+          user(b => b.contextHelp());
+          return;
+        }
+        const code = keyCode(event);
+        if (code === 0)
+          return;
+        const result = user(b => b.keyPress(window, name, code));
+        // A single-line box inserts nothing for Enter; a replaced key is what the box receives.
+        if (result === code && !(code === 13 && !c.multiLine))
+          return;
+        event.preventDefault();
+        if (result !== 0 && result !== code && result !== 13) {
+          insertAtCaret(el, String.fromCharCode(result));
+          binding.textChanged(window, name, el.value);
+        }
+      });
+    } else if (c.kind === 'list') {
+      el.addEventListener('keydown', event => {
+        const rows = c.items.length || el.querySelectorAll('[role=option]').length;
+        const current = state.windows[window].controls[name].listIndex;
+        let next = null;
+        if (event.key === 'ArrowDown')
+          next = Math.min(rows - 1, current + 1);
+        else if (event.key === 'ArrowUp')
+          next = Math.max(0, current - 1);
+        else if (event.key === 'Home')
+          next = 0;
+        else if (event.key === 'End')
+          next = rows - 1;
+        if (next !== null) {
+          event.preventDefault();
+          user(b => b.selected(window, name, next));
+          return;
+        }
+        const code = event.key === ' ' ? 32 : keyCode(event);
+        if (code === 13 || code === 32) {
+          event.preventDefault();
+          user(b => b.keyPress(window, name, code));
+        }
+      });
+      el.addEventListener('dblclick', () => user(b => b.dblClick(window, name)));
+    } else {
+      el.addEventListener('click', () => user(b => b.click(window, name)));
+    }
+  }
+
+  function wirePage() {
+    for (const [window, w] of Object.entries(state.windows))
+      for (const [name, c] of Object.entries(w.controls))
+        wire(window, name, c);
+    document.querySelectorAll('button.ok').forEach(button => {
+      const name = button.dataset.for;
+      button.setAttribute('aria-label', 'OK: ' + state.windows.Form1.controls[name].name);
+      // Pressing OK is Enter in the field: the field takes the focus first, as a tap into it.
+      button.addEventListener('click', () => user(b => {
+        b.focus('Form1', name);
+        b.keyPress('Form1', name, 13);
+      }));
+    });
+    document.querySelectorAll('button.menu').forEach(button => {
+      button.addEventListener('click', () => user(b => b.menu(button.id.slice('menu-'.length))));
+    });
+    document.getElementById('help-close').addEventListener('click', () => user(b => b.close('HelpVeltrum')));
+    const about = document.getElementById('AboutVeltrum');
+    about.addEventListener('cancel', event => {
+      event.preventDefault();
+      user(b => b.click('AboutVeltrum', 'Ok'));
+    });
+    document.getElementById('box-ok').addEventListener('click', () => document.getElementById('box').close());
+  }
+
+  async function fetchBytes(name) {
+    const response = await fetch(name);
+    if (!response.ok)
+      return null;
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function start() {
+    const module = await Veltrum();
+    const settings = dateSettings();
+    binding = new module.Binding(settings.order, settings.separator, settings.decimal);
+    const files = await Promise.all(SampleFiles.map(fetchBytes));
+    SampleFiles.forEach((name, i) => {
+      if (files[i])
+        binding.putFile(name, files[i]);
+    });
+    setToday();
+    const started = binding.start();
+    document.getElementById('loading').hidden = true;
+    sync();
+    if (started)
+      wirePage();
+    sync();
+    document.body.dataset.ready = started ? 'true' : 'failed';
+  }
+
+  start().catch(error => {
+    document.getElementById('loading').textContent = 'Veltrum could not start: ' + error;
+    document.body.dataset.ready = 'failed';
+  });
+})();
