@@ -47,8 +47,9 @@ let origin;
 let browser;
 let profile;
 
-before(async () => {
-  server = createServer((request, response) => {
+// A server of the built page on a port of its own.
+async function servePage() {
+  const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = join(pageDir, path === '/' ? 'index.html' : path.slice(1));
     if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
@@ -59,7 +60,11 @@ before(async () => {
     response.end(readFileSync(file));
   });
   await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  return {server, origin: `http://127.0.0.1:${server.address().port}`};
+}
+
+before(async () => {
+  ({server, origin} = await servePage());
   profile = mkdtempSync(join(tmpdir(), 'veltrum-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -80,7 +85,7 @@ after(async () => {
 
 const Phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 
-async function openPage() {
+async function openPage(at = origin) {
   const page = await browser.newPage();
   await page.emulateTimezone('Europe/London');
   // The dates of the entries are written day first, as in the British locale.
@@ -89,7 +94,7 @@ async function openPage() {
   await page.setViewport(Phone);
   const errors = [];
   page.on('pageerror', error => errors.push(String(error)));
-  await page.goto(origin + '/', {waitUntil: 'load'});
+  await page.goto(at + '/', {waitUntil: 'load'});
   await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
   assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true', errors.join('\n'));
   page.errors = errors;
@@ -347,5 +352,69 @@ test('every control is labelled for screen readers', async () => {
       .filter(el => !named(el)).map(el => el.id || el.outerHTML.slice(0, 60));
   });
   assert.deepEqual(unlabelled, []);
+  await page.close();
+});
+
+test('an accessibility audit finds nothing serious, at the start and with an estimate shown', async () => {
+  const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  const page = await openPage();
+  const audit = async () => {
+    await page.evaluate(axeSource);
+    const result = await page.evaluate(() => axe.run(document, {resultTypes: ['violations']}));
+    return result.violations.filter(v => v.impact === 'serious' || v.impact === 'critical')
+      .map(v => `${v.id}: ${v.nodes.map(n => n.target.join(' ')).join(', ')}`);
+  };
+  assert.deepEqual(await audit(), []);
+  await entryByKeys(page, {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm',
+    girth: '300', decline: 0});
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  assert.deepEqual(await audit(), []);
+  await page.close();
+});
+
+test('after one visit the page opens and works with the network off', async () => {
+  const own = await servePage();
+  const page = await openPage(own.origin);
+  // The service worker has kept every file of the page.
+  await page.waitForFunction(async () => {
+    if (!navigator.serviceWorker.controller)
+      return false;
+    const kept = await (await caches.open('veltrum-page')).keys();
+    return kept.length >= 15;
+  }, {polling: 100, timeout: 60000});
+  own.server.closeAllConnections();
+  await new Promise(resolve => own.server.close(resolve));
+  // Nothing answers there now.
+  assert.equal(await page.evaluate(async () => {
+    try {
+      await fetch('/not-kept-' + Date.now());
+      return 'answered';
+    } catch (e) {
+      return 'unreachable';
+    }
+  }), 'unreachable');
+  await page.reload({waitUntil: 'load'});
+  await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+  assert.equal(await page.evaluate(() => document.body.dataset.ready), 'true');
+  await entryByKeys(page, {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm',
+    girth: '300', decline: 0});
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  const {cells} = sampleCells();
+  const year = await page.evaluate(() => new Date().getFullYear());
+  assert.deepEqual(await figuresShown(page),
+    expectedFigures(cells.Oak['Average site, garden, parkland'], '300', 'Cm', 0, year));
+  await page.close();
+});
+
+test('the page can be installed as an app: its manifest names the program and its icons', async () => {
+  const page = await openPage();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const response = await fetch(link.href);
+    const body = await response.json();
+    const icons = await Promise.all(body.icons.map(async icon => (await fetch(icon.src)).ok));
+    return {name: body.name, display: body.display, icons};
+  });
+  assert.deepEqual(manifest, {name: 'Veltrum', display: 'standalone', icons: [true, true, true]});
   await page.close();
 });

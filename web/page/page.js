@@ -79,6 +79,9 @@
     // The window's point sizes, scaled so that its 8.25 points are the page's own size.
     el.style.fontSize = (c.font.size / 8.25).toFixed(3) + 'em';
     el.hidden = !c.visible;
+    // The window's light colours (its green results, its bright green captions) keep their
+    // colour with a dark outline, so that they can be read on white as on grey.
+    el.classList.toggle('light-text', ['#00c000', '#00ff00'].includes(c.fore));
   }
 
   function applyList(el, window, name, c) {
@@ -376,6 +379,10 @@
     sync();
     document.body.dataset.ready = started ? 'true' : 'failed';
   }
+
+  // Kept on the device for the next visit, also without a network.
+  if ('serviceWorker' in navigator && window.isSecureContext)
+    navigator.serviceWorker.register('sw.js').catch(() => {});
 
   start().catch(error => {
     document.getElementById('loading').textContent = 'Veltrum could not start: ' + error;
