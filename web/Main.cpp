@@ -43,6 +43,8 @@ EMSCRIPTEN_BINDINGS(veltrum) {
         .function("menu", &PageBinding::Menu)
         .function("close", &PageBinding::Close)
         .function("contextHelp", &PageBinding::ContextHelp)
+        .function("putKeptRow", &PageBinding::PutKeptRow)
+        .function("keptCsv", &PageBinding::KeptCsv)
         .function("state", &PageBinding::State)
         .function("takeEvents", &PageBinding::TakeEvents);
 }

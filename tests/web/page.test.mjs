@@ -9,7 +9,7 @@ import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import {createServer} from 'node:http';
-import {readFileSync, existsSync, statSync, mkdtempSync, rmSync} from 'node:fs';
+import {readFileSync, writeFileSync, existsSync, statSync, mkdtempSync, rmSync} from 'node:fs';
 import {join, resolve, extname, delimiter} from 'node:path';
 import {tmpdir} from 'node:os';
 import {createRequire} from 'node:module';
@@ -21,8 +21,10 @@ const puppeteer = require('puppeteer-core');
 
 const pageDir = process.env.VELTRUM_PAGE_DIR;
 const figuresTool = process.env.VELTRUM_EXPECTED_FIGURES;
+const batchProgram = process.env.VELTRUM_BATCH;
 assert.ok(pageDir && existsSync(join(pageDir, 'index.html')), 'VELTRUM_PAGE_DIR holds no built page');
 assert.ok(figuresTool && existsSync(figuresTool), 'VELTRUM_EXPECTED_FIGURES names no program');
+assert.ok(batchProgram && existsSync(batchProgram), 'VELTRUM_BATCH names no program');
 
 // The browser found on PATH, or named by VELTRUM_CHROMIUM.
 function findChromium() {
@@ -416,5 +418,58 @@ test('the page can be installed as an app: its manifest names the program and it
     return {name: body.name, display: body.display, icons};
   });
   assert.deepEqual(manifest, {name: 'Veltrum', display: 'standalone', icons: [true, true, true]});
+  await page.close();
+});
+
+test('DataBase keeps each estimate once, lists the trees, and exports what veltrum-batch reads back', async () => {
+  const page = await openPage();
+  const box = async () => {
+    await page.waitForFunction(() => document.getElementById('box').open, {polling: 50});
+    const text = await page.evaluate(() => document.getElementById('box-text').textContent);
+    await page.click('#box-ok');
+    await page.waitForFunction(() => !document.getElementById('box').open, {polling: 50});
+    return text;
+  };
+  await entryByKeys(page, {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm',
+    girth: '300.50', decline: 12, location: 'Church Lane, by the "old" gate'});
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  await page.click('#Form1-DataBase');
+  assert.equal(await box(), "The tree is recorded in this browser's storage, which now holds 1 tree.");
+  await page.click('#Form1-DataBase');
+  assert.match(await box(), /^This estimate is already recorded in this browser's storage, which holds 1 tree\./);
+  // Changed notes make another record.
+  await page.focus('#Form1-MiscNotes');
+  await page.keyboard.type(', hollow');
+  await page.click('#Form1-DataBase');
+  assert.equal(await box(), "The tree is recorded in this browser's storage, which now holds 2 trees.");
+  await page.evaluate(() => window.veltrumKept.stored());
+  // Kept for the next visit: the list comes back, and the next tree is the third.
+  await page.reload({waitUntil: 'load'});
+  await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+  assert.equal(await page.$$eval('#kept-list tbody tr', rows => rows.length), 2);
+  await entryByKeys(page, {tree: 'Plane', category: 'Churchyard', unit: 'Feet', girth: '10',
+    decline: 0, grid: 'TQ 3080'});
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  await page.click('#Form1-DataBase');
+  assert.match(await box(), /which now holds 3 trees\.$/);
+  const list = await page.$$eval('#kept-list tbody tr', rows => rows.map(r => [...r.cells].map(c => c.textContent)));
+  assert.deepEqual(list.map(row => row[0]), ['Oak', 'Oak', 'Plane']);
+  assert.equal(list[0][1], 'Church Lane, by the "old" gate');
+  assert.equal(list[2][3], (await look(page, 'Form1-TotalAge')).text);
+
+  // The export, estimated again by the survey program, is the same bytes.
+  const csv = await page.evaluate(() => window.veltrumKept.csv());
+  assert.equal(csv.split('\n').length, 5);
+  const folder = mkdtempSync(join(tmpdir(), 'veltrum-kept-'));
+  try {
+    const file = join(folder, 'kept.csv');
+    writeFileSync(file, csv);
+    const year = await page.evaluate(() => new Date().getFullYear());
+    const again = execFileSync(batchProgram, [file, '--data', pageDir, '--year', String(year), '-q'],
+      {encoding: 'utf8'});
+    assert.equal(again, csv);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
   await page.close();
 });

@@ -243,6 +243,10 @@
     beeps += events.beeps;
     document.body.dataset.beeps = String(beeps);
     events.boxes.forEach(showBox);
+    for (const tree of events.kept) {
+      listKept(tree);
+      storing = storing.then(() => Store.add(tree));
+    }
     document.body.dataset.helpTopic = String(state.helpTopic);
     // The records last mirrored, for whoever inspects the page.
     window.veltrumState = state;
@@ -354,6 +358,61 @@
     document.getElementById('box-ok').addEventListener('click', () => document.getElementById('box').close());
   }
 
+  // The trees "DataBase" keeps, in the browser's storage (IndexedDB), in the order kept.
+  const Store = {
+    db: null,
+    open() {
+      return new Promise(resolve => {
+        if (!window.indexedDB) {
+          resolve(null);
+          return;
+        }
+        const request = indexedDB.open('veltrum', 1);
+        request.onupgradeneeded = () => request.result.createObjectStore('trees', {keyPath: 'id', autoIncrement: true});
+        request.onsuccess = () => resolve(this.db = request.result);
+        request.onerror = () => resolve(null);
+      });
+    },
+    all() {
+      return new Promise(resolve => {
+        if (!this.db) {
+          resolve([]);
+          return;
+        }
+        const request = this.db.transaction('trees').objectStore('trees').getAll();
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => resolve([]);
+      });
+    },
+    add(tree) {
+      if (!this.db)
+        return Promise.resolve();
+      return new Promise(resolve => {
+        const transaction = this.db.transaction('trees', 'readwrite');
+        transaction.objectStore('trees').add(tree);
+        transaction.oncomplete = transaction.onerror = () => resolve();
+      });
+    },
+  };
+  let storing = Promise.resolve();
+
+  function listKept(tree) {
+    const row = document.querySelector('#kept-list tbody').insertRow();
+    for (const text of [tree.tree, tree.location, tree.date, tree.age])
+      row.insertCell().textContent = text;
+  }
+
+  function exportCsv() {
+    const csv = binding.keptCsv();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([csv], {type: 'text/csv'}));
+    link.download = 'veltrum-trees.csv';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    return csv;
+  }
+
   async function fetchBytes(name) {
     const response = await fetch(name);
     if (!response.ok)
@@ -370,6 +429,14 @@
       if (files[i])
         binding.putFile(name, files[i]);
     });
+    await Store.open();
+    for (const tree of await Store.all()) {
+      binding.putKeptRow(tree.row);
+      listKept(tree);
+    }
+    document.getElementById('kept-export').addEventListener('click', exportCsv);
+    // For whoever inspects the page: the table an export writes, and the last store done.
+    window.veltrumKept = {csv: () => binding.keptCsv(), stored: () => storing};
     setToday();
     const started = binding.start();
     document.getElementById('loading').hidden = true;

@@ -6,6 +6,7 @@
 // event (the page compares and applies what changed, as the desktop binding's sync does).
 
 #include "app/Program.h"
+#include "web/PageSurvey.h"
 #include "web/WebPlatform.h"
 
 #include <map>
@@ -46,9 +47,15 @@ public:
     void Close(const std::string& window);
     void ContextHelp();
 
+    // A tree that "DataBase" kept on an earlier visit, as its row of the survey table.
+    void PutKeptRow(const std::string& row) { m_survey.PutKept(row); }
+    // The kept trees as a survey table, for the survey program.
+    std::string KeptCsv() const { return m_survey.Csv(); }
+
     // Every window, control and menu item as JSON, with the focus and the help topic.
     std::string State();
-    // What the platform asked since the last call (beeps, boxes, help contexts), as JSON.
+    // What the platform asked since the last call (beeps, boxes, help contexts), and the trees
+    // "DataBase" has kept since, as JSON.
     std::string TakeEvents();
 
     ui::WindowModel& Model() { return m_program->model; }
@@ -62,6 +69,7 @@ private:
     PageFiles m_files;
     PageImages m_images{m_files};
     PageSignals m_signals;
+    PageSurvey m_survey;
     std::unique_ptr<app::Program> m_program;
     std::map<std::pair<std::string, std::string>, ui::Control*> m_controls;
 };
