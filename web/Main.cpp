@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's entry into the program: the binding, handed to the page's script.
 
+#include "web/OsGrid.h"
 #include "web/PageBinding.h"
+
+#include <cstdio>
 
 #include <emscripten/bind.h>
 
@@ -25,10 +28,25 @@ web::PageBinding* MakeBinding(const std::string& order, const std::string& separ
     return new web::PageBinding(settings);
 }
 
+// The grid reference of a position, as JSON: the reference, easting and northing, and the
+// transformation's accuracy; null outside the National Grid.
+std::string GridReferenceOf(double latitude, double longitude) {
+    const auto position = web::GridPositionOf(latitude, longitude);
+    if (!position)
+        return "null";
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "{\"reference\":\"%s\",\"easting\":%.3f,\"northing\":%.3f,\"accuracy\":%d}",
+                  position->reference.c_str(), position->easting, position->northing,
+                  web::HelmertAccuracyMetres);
+    return text;
+}
+
 } // namespace
 
 EMSCRIPTEN_BINDINGS(veltrum) {
     using web::PageBinding;
+    emscripten::function("gridReferenceOf", &GridReferenceOf);
     emscripten::class_<PageBinding>("Binding")
         .constructor(&MakeBinding, emscripten::allow_raw_pointers())
         .function("putFile", &PageBinding::PutFile)

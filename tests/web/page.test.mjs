@@ -473,3 +473,38 @@ test('DataBase keeps each estimate once, lists the trees, and exports what veltr
   }
   await page.close();
 });
+
+test('the grid reference is filled from the device\'s position, as PROJ places it', async () => {
+  const page = await openPage();
+  await browser.defaultBrowserContext().overridePermissions(origin, ['geolocation']);
+  await chooseByKeys(page, 'TreeType', 'Oak');
+  await typeAndEnter(page, 'Location', 'Westminster');
+  // Points from Land's End to Shetland; PROJ's own transformation of each, through GDAL.
+  for (const [latitude, longitude] of [[51.5007, -0.1246], [55.9533, -3.1883], [50.0657, -5.7132], [60.1, -1.2]]) {
+    await page.setGeolocation({latitude, longitude, accuracy: 12});
+    await page.evaluate(() => { document.getElementById('grid-accuracy').textContent = ''; });
+    await page.click('#grid-position');
+    await page.waitForFunction(() => document.getElementById('grid-accuracy').textContent.startsWith('From'), {polling: 50});
+    const shown = await page.evaluate(() => ({
+      reference: document.getElementById('Form1-GridRef').value,
+      note: document.getElementById('grid-accuracy').textContent,
+    }));
+    assert.match(shown.note, /to within 12 m/);
+    assert.match(shown.note, /to within about 5 m/);
+    const [easting, northing] = execFileSync('gdaltransform', ['-s_srs', 'EPSG:4326', '-t_srs', 'EPSG:27700'],
+      {input: `${longitude} ${latitude}\n`, encoding: 'utf8'}).trim().split(/\s+/).map(Number);
+    // The reference names the 1 m square the point lies in; its letters are the 100 km square's.
+    const match = /^([A-HJ-Z]{2}) (\d{5}) (\d{5})$/.exec(shown.reference);
+    assert.ok(match, shown.reference);
+    const letters = 'ABCDEFGHJKLMNOPQRSTUVWXYZ';
+    const l1 = letters.indexOf(match[1][0]), l2 = letters.indexOf(match[1][1]);
+    const e100 = ((l1 - 2) % 5) * 5 + (l2 % 5), n100 = 19 - Math.floor(l1 / 5) * 5 - Math.floor(l2 / 5);
+    const e = e100 * 100000 + Number(match[2]) + 0.5, n = n100 * 100000 + Number(match[3]) + 0.5;
+    assert.ok(Math.abs(e - easting) <= 5 && Math.abs(n - northing) <= 5,
+      `${shown.reference} is ${e - easting} m east and ${n - northing} m north of PROJ's ${easting} ${northing}`);
+  }
+  // Accepted as typed: the next field opens.
+  await page.click('button.ok[data-for=GridRef]');
+  await page.waitForFunction(() => document.activeElement?.id === 'Form1-MeasureDate', {polling: 50});
+  await page.close();
+});

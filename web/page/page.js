@@ -11,6 +11,7 @@
   const Steps = ['TreeType', 'Location', 'GridRef', 'MeasureDate', 'TreeCategory',
     'UnitsOfMeasurement', 'StemGirth', 'DeclineYears', 'MiscNotes'];
 
+  let module = null;
   let binding = null;
   let state = null;
   let applying = false; // focus and text set by the mirror are not the user's doing
@@ -232,6 +233,7 @@
             button.setAttribute('aria-pressed', state.windows.HelpVeltrum.shown ? 'true' : 'false');
         }
       }
+      document.getElementById('grid-position').disabled = !form.controls.GridRef.enabled;
       applyHelp(state.windows.HelpVeltrum);
       applyAbout(state.windows.AboutVeltrum);
       applyFocus();
@@ -413,6 +415,40 @@
     return csv;
   }
 
+  // The grid reference of where the device is: its position (WGS84) on the National Grid,
+  // with the accuracy of both the position and the transformation; the text stays editable.
+  function usePosition() {
+    const note = document.getElementById('grid-accuracy');
+    if (!navigator.geolocation) {
+      note.textContent = 'This browser cannot tell where the device is.';
+      return;
+    }
+    note.textContent = 'Finding the position\u2026';
+    navigator.geolocation.getCurrentPosition(position => {
+      const {latitude, longitude, accuracy} = position.coords;
+      const grid = JSON.parse(module.gridReferenceOf(latitude, longitude));
+      if (!grid) {
+        note.textContent = `${latitude.toFixed(5)}, ${longitude.toFixed(5)} is outside the Ordnance Survey's National Grid.`;
+        return;
+      }
+      const field = element('Form1', 'GridRef');
+      if (field.disabled)
+        return;
+      user(b => {
+        b.focus('Form1', 'GridRef');
+        b.textChanged('Form1', 'GridRef', grid.reference);
+      });
+      field.value = grid.reference;
+      note.textContent = `From this device's position, to within ${Math.round(accuracy)} m, ` +
+        `converted to the National Grid with the Ordnance Survey's Helmert transformation ` +
+        `(to within about ${grid.accuracy} m). Press OK to accept it.`;
+      note.dataset.easting = grid.easting;
+      note.dataset.northing = grid.northing;
+    }, error => {
+      note.textContent = 'The position is not available: ' + error.message;
+    }, {enableHighAccuracy: true, timeout: 30000});
+  }
+
   async function fetchBytes(name) {
     const response = await fetch(name);
     if (!response.ok)
@@ -421,7 +457,7 @@
   }
 
   async function start() {
-    const module = await Veltrum();
+    module = await Veltrum();
     const settings = dateSettings();
     binding = new module.Binding(settings.order, settings.separator, settings.decimal);
     const files = await Promise.all(SampleFiles.map(fetchBytes));
@@ -435,6 +471,7 @@
       listKept(tree);
     }
     document.getElementById('kept-export').addEventListener('click', exportCsv);
+    document.getElementById('grid-position').addEventListener('click', usePosition);
     // For whoever inspects the page: the table an export writes, and the last store done.
     window.veltrumKept = {csv: () => binding.keptCsv(), stored: () => storing};
     setToday();
