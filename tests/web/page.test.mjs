@@ -508,3 +508,57 @@ test('the grid reference is filled from the device\'s position, as PROJ places i
   await page.waitForFunction(() => document.activeElement?.id === 'Form1-MeasureDate', {polling: 50});
   await page.close();
 });
+
+test('the user\'s own Trees.dat is read by the same loader, with its messages, and kept', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'veltrum-own-'));
+  const page = await openPage();
+  try {
+    const sample = readFileSync(join(pageDir, 'Trees.dat'), 'latin1');
+    const own = sample.replace('Oak,Quercus robur & Q. petraea', 'Yew,Taxus baccata');
+    assert.notEqual(own, sample);
+    writeFileSync(join(folder, 'Trees.dat'), own, 'latin1');
+    const faulty = sample.replace('[Category]7,3', '[Category]0,3');
+    writeFileSync(join(folder, 'faulty.dat'), faulty, 'latin1');
+    const choose = async file => {
+      const reloaded = page.waitForNavigation({waitUntil: 'load'});
+      await (await page.$('#own-trees')).uploadFile(file);
+      await reloaded;
+      await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+    };
+    const treeTypes = () => page.$$eval('#Form1-TreeType [role=option]', options => options.map(o => o.textContent));
+
+    await choose(join(folder, 'Trees.dat'));
+    assert.deepEqual(await treeTypes(), ['Yew', 'Beech', 'Plane']);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.id === 'Form1-Location', {polling: 50});
+    assert.equal((await look(page, 'Form1-Species')).text, 'Taxus baccata');
+    // Kept for the next visit.
+    await page.reload({waitUntil: 'load'});
+    await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+    assert.deepEqual(await treeTypes(), ['Yew', 'Beech', 'Plane']);
+
+    // A faulty file stops the program with the loader's one box, and the sample brings it back.
+    await choose(join(folder, 'faulty.dat'));
+    assert.equal(await page.evaluate(() => document.body.dataset.ready), 'failed');
+    const box = await page.evaluate(() => ({open: document.getElementById('box').open,
+      critical: document.getElementById('box').classList.contains('critical'),
+      text: document.getElementById('box-text').textContent,
+      form: document.getElementById('Form1').hidden}));
+    assert.equal(box.open, true);
+    assert.equal(box.critical, true);
+    // The loader's own words, naming the section and the line of the sample's category count.
+    assert.equal(box.text, 'File error in Trees.DAT in the -> Tree Category <- section.\n' +
+      'at line  24  - Veltrum cannot continue.');
+    assert.equal(box.form, true);
+    await page.click('#box-ok');
+    await page.waitForFunction(() => !document.getElementById('box').open, {polling: 50});
+    const back = page.waitForNavigation({waitUntil: 'load'});
+    await page.click('#own-reset');
+    await back;
+    await page.waitForFunction(() => document.body.dataset.ready, {polling: 50});
+    assert.deepEqual(await treeTypes(), ['Oak', 'Beech', 'Plane']);
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+    await page.close();
+  }
+});

@@ -357,7 +357,6 @@
       event.preventDefault();
       user(b => b.click('AboutVeltrum', 'Ok'));
     });
-    document.getElementById('box-ok').addEventListener('click', () => document.getElementById('box').close());
   }
 
   // The trees "DataBase" keeps, in the browser's storage (IndexedDB), in the order kept.
@@ -369,29 +368,39 @@
           resolve(null);
           return;
         }
-        const request = indexedDB.open('veltrum', 1);
-        request.onupgradeneeded = () => request.result.createObjectStore('trees', {keyPath: 'id', autoIncrement: true});
+        const request = indexedDB.open('veltrum', 2);
+        request.onupgradeneeded = () => {
+          const db = request.result;
+          if (!db.objectStoreNames.contains('trees'))
+            db.createObjectStore('trees', {keyPath: 'id', autoIncrement: true});
+          // The user's own Trees.dat and Veltrum.TXT, by name.
+          if (!db.objectStoreNames.contains('files'))
+            db.createObjectStore('files', {keyPath: 'name'});
+        };
         request.onsuccess = () => resolve(this.db = request.result);
         request.onerror = () => resolve(null);
       });
     },
-    all() {
+    all(store = 'trees') {
       return new Promise(resolve => {
         if (!this.db) {
           resolve([]);
           return;
         }
-        const request = this.db.transaction('trees').objectStore('trees').getAll();
+        const request = this.db.transaction(store).objectStore(store).getAll();
         request.onsuccess = () => resolve(request.result);
         request.onerror = () => resolve([]);
       });
     },
     add(tree) {
+      return this.change('trees', store => store.add(tree));
+    },
+    change(name, what) {
       if (!this.db)
         return Promise.resolve();
       return new Promise(resolve => {
-        const transaction = this.db.transaction('trees', 'readwrite');
-        transaction.objectStore('trees').add(tree);
+        const transaction = this.db.transaction(name, 'readwrite');
+        what(transaction.objectStore(name));
         transaction.oncomplete = transaction.onerror = () => resolve();
       });
     },
@@ -449,6 +458,21 @@
     }, {enableHighAccuracy: true, timeout: 30000});
   }
 
+  // The user's own file, read by the program at the next start, as the sample was.
+  async function useOwnFile(input) {
+    const file = input.files[0];
+    if (!file)
+      return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    await Store.change('files', store => store.put({name: input.dataset.name, bytes}));
+    location.reload();
+  }
+
+  async function useSampleFiles() {
+    await Store.change('files', store => store.clear());
+    location.reload();
+  }
+
   async function fetchBytes(name) {
     const response = await fetch(name);
     if (!response.ok)
@@ -466,6 +490,12 @@
         binding.putFile(name, files[i]);
     });
     await Store.open();
+    document.querySelectorAll('.own-file').forEach(input => input.addEventListener('change', () => useOwnFile(input)));
+    document.getElementById('own-reset').addEventListener('click', useSampleFiles);
+    // Also the box of a faulty Trees.dat, which ends the program before the page is wired.
+    document.getElementById('box-ok').addEventListener('click', () => document.getElementById('box').close());
+    for (const own of await Store.all('files'))
+      binding.putFile(own.name, own.bytes);
     for (const tree of await Store.all()) {
       binding.putKeptRow(tree.row);
       listKept(tree);
