@@ -128,7 +128,7 @@ bool PageBinding::Start() {
     m_program = std::make_unique<app::Program>(platform, m_files);
     // "Print results" prints through the browser's own dialog (the page's print style);
     // "DataBase" keeps the tree in the browser's storage.
-    m_program->form.SetRecordServices({nullptr, &m_survey, &m_survey});
+    m_program->form.SetRecordServices({&m_signals, &m_survey, &m_survey});
     m_controls.clear();
     m_program->model.ForEachWindow([this](auto& window) {
         window.ForEachControl([&](ui::Control& c) { m_controls[{window.name, c.name}] = &c; });
@@ -254,6 +254,9 @@ std::string PageBinding::TakeEvents() {
     out += "],\"helpContexts\":[";
     for (std::size_t i = 0; i < events.helpContexts.size(); ++i)
         out += (i ? "," : "") + std::to_string(events.helpContexts[i]);
+    out += "],\"prints\":[";
+    for (std::size_t i = 0; i < events.prints.size(); ++i)
+        out += (i ? "," : "") + events.prints[i];
     out += "],\"kept\":[";
     const std::vector<KeptTree> kept = m_survey.TakeNew();
     for (std::size_t i = 0; i < kept.size(); ++i)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/WebPlatform.h"
 
+#include "web/PageBinding.h"
+
 #include <cstdio>
 
 namespace web {
@@ -67,6 +69,27 @@ std::shared_ptr<const ui::Image> PageImages::Load(const std::string& path) {
     if (width == 0 || height == 0 || width > 1u << 16 || height > 1u << 16)
         return nullptr;
     return std::make_shared<PageImage>(path, static_cast<int>(width), static_cast<int>(height));
+}
+
+ui::PrintResult PageSignals::Print(const ui::Record& r) {
+    std::string out = "{\"treeType\":" + JsonString(r.treeType) +
+                      ",\"species\":" + JsonString(r.species) +
+                      ",\"location\":" + JsonString(r.location) +
+                      ",\"gridReference\":" + JsonString(r.gridReference) +
+                      ",\"measureDate\":" + JsonString(r.measureDate) +
+                      ",\"category\":" + JsonString(r.category) +
+                      ",\"unit\":" + JsonString(r.unit) + ",\"girth\":" + JsonString(r.girth) +
+                      ",\"declineYears\":" + std::to_string(r.declineYears) +
+                      ",\"notes\":" + JsonString(r.notes) + ",\"version\":" + JsonString(r.version);
+    const auto* image = dynamic_cast<const PageImage*>(r.picture.get());
+    out += ",\"picture\":" + (image ? JsonString(image->Name()) : std::string("null"));
+    out += ",\"figures\":[";
+    for (std::size_t i = 0; i < r.figures.size(); ++i)
+        out += (i ? ",{" : "{") + std::string("\"name\":") + JsonString(r.figures[i].name) +
+               ",\"text\":" + JsonString(r.figures[i].text) +
+               ",\"unit\":" + JsonString(r.figures[i].unit) + "}";
+    events.prints.push_back(out + "]}");
+    return {ui::PrintOutcome::Printed, ""};
 }
 
 } // namespace web

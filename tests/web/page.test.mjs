@@ -88,7 +88,14 @@ after(async () => {
 const Phone = {width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
 
 async function openPage(at = origin) {
+  return openPageWith(null, at);
+}
+
+// A page of the program, with `prepare` run on it before it loads.
+async function openPageWith(prepare, at = origin) {
   const page = await browser.newPage();
+  if (prepare)
+    await prepare(page);
   await page.emulateTimezone('Europe/London');
   // The dates of the entries are written day first, as in the British locale.
   const session = await page.createCDPSession();
@@ -561,4 +568,30 @@ test('the user\'s own Trees.dat is read by the same loader, with its messages, a
     rmSync(folder, {recursive: true, force: true});
     await page.close();
   }
+});
+
+test('Print results prints the record through the browser, the print view holding what the record holds', async () => {
+  // The browser's print dialog is stood in for: the test counts its opening.
+  const printing = await openPageWith(async p => p.evaluateOnNewDocument(() => {
+    window.print = () => { window.printed = (window.printed || 0) + 1; };
+  }));
+  await entryByKeys(printing, {tree: 'Beech', category: 'Inside woodland', unit: 'Cm', girth: '450',
+    decline: 5, location: 'Hanger Wood'});
+  await printing.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+  await printing.click('#Form1-PrintData');
+  await printing.waitForFunction(() => window.printed === 1, {polling: 50});
+  await printing.emulateMediaType('print');
+  const shown = await printing.evaluate(() => ({
+    visible: [...document.body.children].filter(el => getComputedStyle(el).display !== 'none').map(el => el.id),
+    entry: [...document.querySelectorAll('#print-entry tr')].map(r => [...r.cells].map(c => c.textContent)),
+    figures: [...document.querySelectorAll('#print-figures tr')].map(r => [...r.cells].map(c => c.textContent)),
+  }));
+  assert.deepEqual(shown.visible, ['print-record']);
+  assert.deepEqual(shown.entry.slice(0, 3), [['Tree type', 'Beech'], ['Species', 'Fagus sylvatica'], ['Location', 'Hanger Wood']]);
+  assert.deepEqual(shown.entry[6], ['Stem girth', '450 Cm']);
+  const figures = Object.fromEntries(shown.figures);
+  assert.equal(figures["Tree's age"], (await look(printing, 'Form1-TotalAge')).text + ' years');
+  assert.equal(figures['Stem diameter'], (await look(printing, 'Form1-StemDiameter')).text + ' cm');
+  assert.equal(shown.figures.length, 11);
+  await printing.close();
 });

@@ -245,6 +245,7 @@
     beeps += events.beeps;
     document.body.dataset.beeps = String(beeps);
     events.boxes.forEach(showBox);
+    events.prints.forEach(printRecord);
     for (const tree of events.kept) {
       listKept(tree);
       storing = storing.then(() => Store.add(tree));
@@ -471,6 +472,32 @@
   async function useSampleFiles() {
     await Store.change('files', store => store.clear());
     location.reload();
+  }
+
+  // The record of "Print results", laid out for paper (the print style sheet shows only it),
+  // then the browser's print dialog.
+  function printRecord(record) {
+    const rows = (table, list) => {
+      const body = document.querySelector(table + ' tbody');
+      body.textContent = '';
+      for (const [name, text, unit] of list) {
+        const row = body.insertRow();
+        row.insertCell().textContent = name;
+        row.insertCell().textContent = unit ? `${text} ${unit}` : text;
+      }
+    };
+    rows('#print-entry', [['Tree type', record.treeType], ['Species', record.species],
+      ['Location', record.location], ['Grid reference', record.gridReference],
+      ['Measurement date', record.measureDate], ['Category', record.category],
+      ['Stem girth', record.girth, record.unit], ['Decline years', String(record.declineYears)]]);
+    rows('#print-figures', record.figures.map(f => [f.name, f.text, f.unit]));
+    document.getElementById('print-notes').textContent = record.notes;
+    document.getElementById('print-version').textContent = 'Veltrum ' + record.version;
+    const picture = document.getElementById('print-picture');
+    picture.hidden = !record.picture;
+    if (record.picture)
+      picture.src = record.picture;
+    window.print();
   }
 
   async function fetchBytes(name) {

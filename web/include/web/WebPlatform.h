@@ -7,6 +7,7 @@
 #include "data/FileSystem.h"
 #include "ui/DateText.h"
 #include "ui/Platform.h"
+#include "ui/Record.h"
 
 #include <map>
 #include <memory>
@@ -92,10 +93,18 @@ struct PageEvents {
     };
     std::vector<Box> boxes;
     std::vector<int> helpContexts;
+    // The records "Print results" asked to print, as JSON, for the page's print view.
+    std::vector<std::string> prints;
 };
 
-class PageSignals : public ui::Beeper, public ui::MessageBoxes, public ui::ContextHelpViewer {
+class PageSignals : public ui::Beeper,
+                    public ui::MessageBoxes,
+                    public ui::ContextHelpViewer,
+                    public ui::RecordPrinter {
 public:
+    // Hands the record to the page, which prints it through the browser's print dialog; what
+    // the user does there is the browser's to know.
+    ui::PrintResult Print(const ui::Record& record) override;
     void Beep() override { ++events.beeps; }
     void Show(const std::string& title, const std::string& text, ui::MessageIcon icon) override {
         events.boxes.push_back({title, text, icon == ui::MessageIcon::Critical});
