@@ -63,6 +63,7 @@ EMSCRIPTEN_BINDINGS(veltrum) {
         .function("contextHelp", &PageBinding::ContextHelp)
         .function("putKeptRow", &PageBinding::PutKeptRow)
         .function("keptCsv", &PageBinding::KeptCsv)
+        .function("keptGeoJson", &PageBinding::KeptGeoJson)
         .function("state", &PageBinding::State)
         .function("takeEvents", &PageBinding::TakeEvents);
 }

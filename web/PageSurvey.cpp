@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/PageSurvey.h"
 
+#include "web/OsGrid.h"
+#include "web/PageBinding.h"
+
 #include "calc/AddedColumns.h"
+#include "calc/GridReference.h"
 #include "calc/NumberText.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace web {
@@ -26,6 +31,29 @@ std::string CsvField(const std::string& field) {
         out += c;
     }
     return out + "\"";
+}
+
+std::vector<std::string> CsvFields(const std::string& row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < row.size() && row[i + 1] == '"')
+                fields.back() += row[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                fields.back() += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
 }
 
 std::string SurveyHeader() {
@@ -75,6 +103,36 @@ std::string PageSurvey::Csv() const {
     for (const std::string& row : m_rows)
         out += row + "\n";
     return out;
+}
+
+std::string PageSurvey::GeoJson() const {
+    const std::vector<std::string> columns = CsvFields(SurveyHeader());
+    std::size_t gridColumn = 0;
+    while (gridColumn < columns.size() && columns[gridColumn] != "grid_ref")
+        ++gridColumn;
+    std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const std::vector<std::string> fields = CsvFields(m_rows[r]);
+        out += r ? ",\n" : "\n";
+        out += "{\"type\":\"Feature\",\"geometry\":";
+        const auto point = gridColumn < fields.size() ? calc::ReadGridReference(fields[gridColumn])
+                                                      : std::optional<calc::GridPoint>();
+        if (point) {
+            const Wgs84Position p = Wgs84Of(point->easting, point->northing);
+            char coordinates[96];
+            std::snprintf(coordinates, sizeof coordinates,
+                          "{\"type\":\"Point\",\"coordinates\":[%.7f,%.7f]}", p.longitude,
+                          p.latitude);
+            out += coordinates;
+        } else {
+            out += "null";
+        }
+        out += ",\"properties\":{";
+        for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c)
+            out += (c ? "," : "") + JsonString(columns[c]) + ":" + JsonString(fields[c]);
+        out += "}}";
+    }
+    return out + "\n]}\n";
 }
 
 ui::SurveyResult PageSurvey::Append(const std::string&, const ui::Record& record) {

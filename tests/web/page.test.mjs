@@ -595,3 +595,32 @@ test('Print results prints the record through the browser, the print view holdin
   assert.equal(shown.figures.length, 11);
   await printing.close();
 });
+
+test('the kept trees export as GeoJSON, with a point in WGS84 where the grid reference is an OS one', async () => {
+  const page = await openPage();
+  const keep = async (grid, location) => {
+    await page.focus('#Form1-TreeType');
+    await entryByKeys(page, {tree: 'Oak', category: 'Average site, garden, parkland', unit: 'Cm',
+      girth: '333', decline: 0, grid, location});
+    await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes', {polling: 50});
+    await page.click('#Form1-DataBase');
+    await page.waitForFunction(() => document.getElementById('box').open, {polling: 50});
+    await page.click('#box-ok');
+  };
+  await keep('TQ 3080', 'Embankment');
+  await keep('by the old mill', 'Mill lane');
+  const collection = JSON.parse(await page.evaluate(() => window.veltrumKept.geojson()));
+  assert.equal(collection.type, 'FeatureCollection');
+  const [onGrid, offGrid] = collection.features.slice(-2);
+  assert.equal(onGrid.properties.location, 'Embankment');
+  assert.equal(onGrid.properties.grid_ref, 'TQ 3080');
+  assert.equal(onGrid.properties.age, (await look(page, 'Form1-TotalAge')).text);
+  assert.equal(offGrid.geometry, null);
+  assert.equal(offGrid.properties.grid_ref, 'by the old mill');
+  // PROJ takes the point back to the centre of the square the reference names (530500 180500).
+  const [longitude, latitude] = onGrid.geometry.coordinates;
+  const [easting, northing] = execFileSync('gdaltransform', ['-s_srs', 'EPSG:4326', '-t_srs', 'EPSG:27700'],
+    {input: `${longitude} ${latitude}\n`, encoding: 'utf8'}).trim().split(/\s+/).map(Number);
+  assert.ok(Math.abs(easting - 530500) <= 5 && Math.abs(northing - 180500) <= 5, `${easting} ${northing}`);
+  await page.close();
+});

@@ -414,16 +414,16 @@
       row.insertCell().textContent = text;
   }
 
-  function exportCsv() {
-    const csv = binding.keptCsv();
+  function download(name, type, text) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([csv], {type: 'text/csv'}));
-    link.download = 'veltrum-trees.csv';
+    link.href = URL.createObjectURL(new Blob([text], {type}));
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
-    return csv;
   }
+  const exportCsv = () => download('veltrum-trees.csv', 'text/csv', binding.keptCsv());
+  const exportGeoJson = () => download('veltrum-trees.geojson', 'application/geo+json', binding.keptGeoJson());
 
   // The grid reference of where the device is: its position (WGS84) on the National Grid,
   // with the accuracy of both the position and the transformation; the text stays editable.
@@ -528,9 +528,11 @@
       listKept(tree);
     }
     document.getElementById('kept-export').addEventListener('click', exportCsv);
+    document.getElementById('kept-geojson').addEventListener('click', exportGeoJson);
     document.getElementById('grid-position').addEventListener('click', usePosition);
     // For whoever inspects the page: the table an export writes, and the last store done.
-    window.veltrumKept = {csv: () => binding.keptCsv(), stored: () => storing};
+    window.veltrumKept = {csv: () => binding.keptCsv(), geojson: () => binding.keptGeoJson(),
+      stored: () => storing};
     setToday();
     const started = binding.start();
     document.getElementById('loading').hidden = true;

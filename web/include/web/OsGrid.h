@@ -25,4 +25,13 @@ struct GridPosition {
 // Empty outside the National Grid's squares (0 to 700 km east, 0 to 1300 km north).
 std::optional<GridPosition> GridPositionOf(double latitudeDegrees, double longitudeDegrees);
 
+struct Wgs84Position {
+    double latitude = 0; // degrees
+    double longitude = 0;
+};
+
+// The way back: a point of the National Grid (metres) as WGS84 latitude and longitude, through
+// the same transformation reversed; as good, to about 5 metres.
+Wgs84Position Wgs84Of(double easting, double northing);
+
 } // namespace web

@@ -51,6 +51,7 @@ public:
     void PutKeptRow(const std::string& row) { m_survey.PutKept(row); }
     // The kept trees as a survey table, for the survey program.
     std::string KeptCsv() const { return m_survey.Csv(); }
+    std::string KeptGeoJson() const { return m_survey.GeoJson(); }
 
     // Every window, control and menu item as JSON, with the focus and the help topic.
     std::string State();

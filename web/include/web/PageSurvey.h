@@ -18,6 +18,8 @@ namespace web {
 std::string SurveyHeader();
 // One record as a row of that table, numbered id; no line end.
 std::string SurveyRow(const ui::Record& record, long id);
+// The fields of one row that CsvField wrote.
+std::vector<std::string> CsvFields(const std::string& row);
 // A field as a CSV field: quoted, its quotes doubled, where it holds a quote, a comma or a line
 // break.
 std::string CsvField(const std::string& field);
@@ -42,6 +44,9 @@ public:
     // The rows added since the last call, for the page to store.
     std::vector<KeptTree> TakeNew() { return std::exchange(m_new, {}); }
     std::string Csv() const;
+    // The kept trees as GeoJSON: one feature each, with every column of its row as a property,
+    // and a point in WGS84 where its grid reference is an Ordnance Survey one (null elsewhere).
+    std::string GeoJson() const;
 
     std::optional<std::string> ChooseSurveyFile(const std::string&) override { return StoreName; }
     ui::SurveyResult Append(const std::string& path, const ui::Record& record) override;
