@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/PageBinding.h"
 
+#include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <type_traits>
 
 namespace web {
 
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
+void AppendJson(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0; // the start of the run of characters that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -25,30 +33,24 @@ std::string JsonString(const std::string& text) {
         case '\t':
             out += "\\t";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
         }
     }
-    return out + "\"";
+    out.append(text, plain, text.size() - plain);
+    out += '"';
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    AppendJson(out, text);
+    return out;
 }
 
 namespace {
-
-// "#rrggbb", or null for the toolkit's own colour.
-std::string JsonColour(ui::Colour c) {
-    if (ui::IsToolkitDefault(c))
-        return "null";
-    char text[16];
-    std::snprintf(text, sizeof text, "\"#%02x%02x%02x\"", ui::RedOf(c), ui::GreenOf(c),
-                  ui::BlueOf(c));
-    return text;
-}
 
 const char* KindName(ui::ControlKind kind) {
     switch (kind) {
@@ -70,38 +72,103 @@ const char* Bool(bool b) {
     return b ? "true" : "false";
 }
 
+void AppendColour(std::string& out, ui::Colour c) {
+    if (ui::IsToolkitDefault(c)) {
+        out += "null";
+        return;
+    }
+    static constexpr char Hex[] = "0123456789abcdef";
+    const int parts[] = {ui::RedOf(c), ui::GreenOf(c), ui::BlueOf(c)};
+    out += "\"#";
+    for (const int part : parts) {
+        out += Hex[part >> 4];
+        out += Hex[part & 15];
+    }
+    out += '"';
+}
+
+void AppendNumber(std::string& out, long long value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// One control's record. Written for every control after every event, so without temporaries.
 template <class C> void WriteControl(std::string& out, const C& c) {
-    out += JsonString(c.name) + ":{\"kind\":\"" + KindName(c.kind) + "\"";
-    out += std::string(",\"enabled\":") + Bool(c.Enabled) + ",\"visible\":" + Bool(c.Visible);
-    out += ",\"back\":" + JsonColour(c.BackColor) + ",\"fore\":" + JsonColour(c.ForeColor);
-    char size[32];
-    std::snprintf(size, sizeof size, "%g", c.font.size);
-    out += ",\"font\":{\"name\":" + JsonString(c.font.name) + ",\"size\":" + size +
-           ",\"bold\":" + Bool(c.font.bold) + ",\"italic\":" + Bool(c.font.italic) + "}";
-    out += ",\"tab\":" + std::to_string(c.tabIndex) +
-           ",\"helpContext\":" + std::to_string(c.helpContextId);
-    out += ",\"name\":" + JsonString(c.accessibleName) +
-           ",\"description\":" + JsonString(c.accessibleDescription);
+    AppendJson(out, c.name);
+    out += ":{\"kind\":\"";
+    out += KindName(c.kind);
+    out += "\",\"enabled\":";
+    out += Bool(c.Enabled);
+    out += ",\"visible\":";
+    out += Bool(c.Visible);
+    out += ",\"back\":";
+    AppendColour(out, c.BackColor);
+    out += ",\"fore\":";
+    AppendColour(out, c.ForeColor);
+    // Few sizes recur: the last one's text is kept.
+    static double lastSize = -1;
+    static char size[32];
+    if (c.font.size != lastSize) {
+        lastSize = c.font.size;
+        std::snprintf(size, sizeof size, "%g", lastSize);
+    }
+    out += ",\"font\":{\"name\":";
+    AppendJson(out, c.font.name);
+    out += ",\"size\":";
+    out += size;
+    out += ",\"bold\":";
+    out += Bool(c.font.bold);
+    out += ",\"italic\":";
+    out += Bool(c.font.italic);
+    out += "},\"tab\":";
+    AppendNumber(out, c.tabIndex);
+    out += ",\"helpContext\":";
+    AppendNumber(out, c.helpContextId);
+    out += ",\"name\":";
+    AppendJson(out, c.accessibleName);
+    out += ",\"description\":";
+    AppendJson(out, c.accessibleDescription);
     if constexpr (std::is_same_v<C, ui::Label>) {
-        out += ",\"text\":" + JsonString(c.Caption) + ",\"bordered\":" + Bool(c.bordered) +
-               ",\"centred\":" + Bool(c.alignment == ui::Alignment::Centre);
+        out += ",\"text\":";
+        AppendJson(out, c.Caption);
+        out += ",\"bordered\":";
+        out += Bool(c.bordered);
+        out += ",\"centred\":";
+        out += Bool(c.alignment == ui::Alignment::Centre);
     } else if constexpr (std::is_same_v<C, ui::CommandButton>) {
-        out += ",\"text\":" + JsonString(c.Caption) + ",\"cancel\":" + Bool(c.cancel);
+        out += ",\"text\":";
+        AppendJson(out, c.Caption);
+        out += ",\"cancel\":";
+        out += Bool(c.cancel);
     } else if constexpr (std::is_same_v<C, ui::TextBox>) {
-        out += ",\"text\":" + JsonString(c.Text) + ",\"multiLine\":" + Bool(c.multiLine);
+        out += ",\"text\":";
+        AppendJson(out, c.Text);
+        out += ",\"multiLine\":";
+        out += Bool(c.multiLine);
     } else if constexpr (std::is_same_v<C, ui::ListBox>) {
-        out += ",\"listIndex\":" + std::to_string(c.ListIndex) + ",\"items\":[";
-        for (std::size_t i = 0; i < c.items.size(); ++i)
-            out += (i ? "," : "") + JsonString(c.items[i]);
-        out += "]";
+        out += ",\"listIndex\":";
+        AppendNumber(out, c.ListIndex);
+        out += ",\"items\":[";
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            if (i)
+                out += ',';
+            AppendJson(out, c.items[i]);
+        }
+        out += ']';
     } else if constexpr (std::is_same_v<C, ui::PictureBox>) {
         const auto* image = dynamic_cast<const PageImage*>(c.Picture.get());
-        out += ",\"picture\":" + (image ? JsonString(image->Name()) : std::string("null"));
-        if (image)
-            out += ",\"pictureWidth\":" + std::to_string(image->WidthPixels()) +
-                   ",\"pictureHeight\":" + std::to_string(image->HeightPixels());
+        out += ",\"picture\":";
+        if (image) {
+            AppendJson(out, image->Name());
+            out += ",\"pictureWidth\":";
+            AppendNumber(out, image->WidthPixels());
+            out += ",\"pictureHeight\":";
+            AppendNumber(out, image->HeightPixels());
+        } else {
+            out += "null";
+        }
     }
-    out += "}";
+    out += '}';
 }
 
 } // namespace
@@ -208,7 +275,9 @@ std::string PageBinding::State() {
     if (!m_program)
         return "null";
     ui::WindowModel& model = Model();
-    std::string out = "{\"windows\":{";
+    std::string out;
+    out.reserve(m_lastStateSize + 256);
+    out += "{\"windows\":{";
     bool firstWindow = true;
     model.ForEachWindow([&](auto& window) {
         if (!std::exchange(firstWindow, false))
@@ -241,6 +310,7 @@ std::string PageBinding::State() {
     out += ",\"helpTopic\":" + std::to_string(m_program->form.HelpTopic());
     out += ",\"beeps\":" + std::to_string(model.BeepCount());
     out += std::string(",\"ended\":") + Bool(model.Ended()) + "}";
+    m_lastStateSize = out.size();
     return out;
 }
 

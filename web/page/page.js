@@ -18,6 +18,21 @@
   let beeps = 0;
   const applied = new Map(); // element -> JSON of the record last applied
 
+  // Changes to the page only where they change something: every write to the page costs a
+  // style or layout pass, and a key press should cost one frame at most.
+  function setText(el, text) {
+    if (el.textContent !== text)
+      el.textContent = text;
+  }
+  function setData(el, name, value) {
+    if (el.dataset[name] !== value)
+      el.dataset[name] = value;
+  }
+  function setAttribute(el, name, value) {
+    if (el.getAttribute(name) !== value)
+      el.setAttribute(name, value);
+  }
+
   function element(window, control) {
     return document.getElementById(window + '-' + control);
   }
@@ -175,7 +190,8 @@
   // The help window, shown below the step its topic explains, or below the figures.
   function applyHelp(w) {
     const help = document.getElementById('HelpVeltrum');
-    help.hidden = !w.shown;
+    if (help.hidden !== !w.shown)
+      help.hidden = !w.shown;
     if (!w.shown)
       return;
     const topic = state.helpTopic;
@@ -221,19 +237,24 @@
         for (const [name, c] of Object.entries(w.controls))
           applyControl(window, name, c);
       const form = state.windows.Form1;
-      document.getElementById('Form1').hidden = !form.shown;
-      document.getElementById('caption').textContent = form.caption;
+      if (document.getElementById('Form1').hidden !== !form.shown)
+        document.getElementById('Form1').hidden = !form.shown;
+      setText(document.getElementById('caption'), form.caption);
       for (const m of form.menus) {
         const button = document.getElementById('menu-' + m.name);
         if (button) {
-          button.textContent = m.caption.replace(/&(.)/g, '$1');
-          button.disabled = !m.enabled;
-          button.hidden = !m.visible;
+          setText(button, m.caption.replace(/&(.)/g, '$1'));
+          if (button.disabled !== !m.enabled)
+            button.disabled = !m.enabled;
+          if (button.hidden !== !m.visible)
+            button.hidden = !m.visible;
           if (m.name === 'MenuHelpHelp')
-            button.setAttribute('aria-pressed', state.windows.HelpVeltrum.shown ? 'true' : 'false');
+            setAttribute(button, 'aria-pressed', state.windows.HelpVeltrum.shown ? 'true' : 'false');
         }
       }
-      document.getElementById('grid-position').disabled = !form.controls.GridRef.enabled;
+      const position = document.getElementById('grid-position');
+      if (position.disabled !== !form.controls.GridRef.enabled)
+        position.disabled = !form.controls.GridRef.enabled;
       applyHelp(state.windows.HelpVeltrum);
       applyAbout(state.windows.AboutVeltrum);
       applyFocus();
@@ -243,14 +264,14 @@
     for (let i = 0; i < events.beeps; ++i)
       beep();
     beeps += events.beeps;
-    document.body.dataset.beeps = String(beeps);
+    setData(document.body, 'beeps', String(beeps));
     events.boxes.forEach(showBox);
     events.prints.forEach(printRecord);
     for (const tree of events.kept) {
       listKept(tree);
       storing = storing.then(() => Store.add(tree));
     }
-    document.body.dataset.helpTopic = String(state.helpTopic);
+    setData(document.body, 'helpTopic', String(state.helpTopic));
     // The records last mirrored, for whoever inspects the page.
     window.veltrumState = state;
   }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace web {
 
@@ -73,9 +74,11 @@ private:
     PageSurvey m_survey;
     std::unique_ptr<app::Program> m_program;
     std::map<std::pair<std::string, std::string>, ui::Control*> m_controls;
+    std::size_t m_lastStateSize = 0;
 };
 
 // The text as a JSON string, quotes included; bytes from 0x80 up pass as they are (UTF-8).
 std::string JsonString(const std::string& text);
+void AppendJson(std::string& out, std::string_view text);
 
 } // namespace web
