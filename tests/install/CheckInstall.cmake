@@ -52,7 +52,13 @@ set(expected
   "${data}/icons/hicolor/scalable/apps/org.veltrum.Veltrum.svg"
   "${data}/qgis/python/plugins/veltrum/metadata.txt"
   "${data}/qgis/python/plugins/veltrum/__init__.py"
-  "${data}/qgis/python/plugins/veltrum/icon.svg")
+  "${data}/qgis/python/plugins/veltrum/icon.svg"
+  # The page, as static files for any web server.
+  "${data}/veltrum/web/index.html"
+  "${data}/veltrum/web/veltrum.wasm"
+  "${data}/veltrum/web/veltrum.js"
+  "${data}/veltrum/web/sw.js"
+  "${data}/veltrum/web/Trees.dat")
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${data}/icons/hicolor/${size}x${size}/apps/org.veltrum.Veltrum.png")
 endforeach()
