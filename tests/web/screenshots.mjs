@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Takes the page's pictures for the README at phone size: the start, and a finished estimate.
+// Takes the page's pictures for the README at phone size: the start, a finished estimate and
+// the list of the trees kept.
 //   VELTRUM_NPM_DIR=build/dev/tests/web/npm node tests/web/screenshots.mjs <URL of the page> docs
 import {createRequire} from 'node:module';
 import {join, resolve, delimiter} from 'node:path';
@@ -37,4 +38,18 @@ await enter('20');
 await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes');
 await page.evaluate(() => document.getElementById('Form1-TotalAge').scrollIntoView({block: 'center'}));
 await page.screenshot({path: join(out, 'web-estimate.png')});
+const keep = async () => {
+  await page.click('#Form1-DataBase');
+  await page.waitForFunction(() => document.getElementById('box').open);
+  await page.click('#box-ok');
+};
+await keep();
+// A second tree: another girth of the same tree type and place.
+await page.focus('#Form1-StemGirth');
+await enter('412');
+await enter('0');
+await page.waitForFunction(() => document.activeElement?.id === 'Form1-MiscNotes');
+await keep();
+await page.evaluate(() => document.getElementById('kept-heading').scrollIntoView({block: 'start'}));
+await page.screenshot({path: join(out, 'web-kept.png')});
 await browser.close();
