@@ -21,7 +21,7 @@ veltrum_layer(ui      LINKS calc data)
 veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
-# The page's binding, built by the web preset only (WebAssembly through Emscripten).
+# The page's binding; the page itself is built by Emscripten (WebAssembly).
 veltrum_layer(web     LINKS app)
 veltrum_layer(gis     LINKS calc GDAL::GDAL)
 veltrum_layer(batch   LINKS calc data LibCsv::csv CLI11::CLI11 Threads::Threads)
