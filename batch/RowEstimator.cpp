@@ -212,8 +212,13 @@ const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t c
     if (!core) {
         Core c;
         c.entry = calc::ReadCoreCell(data::CoreCellOf(m_species, tree, category), data::NoDataCell);
-        if (c.entry.figures)
+        if (c.entry.figures) {
             c.captions = calc::CaptionsOf(*c.entry.figures, m_separator);
+            c.neighbours = calc::NeighboursOf(
+                category, static_cast<std::int16_t>(m_categoryKeys.size()),
+                [&](std::int16_t other) { return data::CoreCellOf(m_species, tree, other); },
+                data::NoDataCell);
+        }
         core = std::move(c);
     }
     return *core;
@@ -260,10 +265,34 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
     if (!unitPlace)
         return Refuse(out, UnknownUnit);
+    const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
     const std::optional<calc::OuterFigures> outer =
-        EstimateGirth(girth, calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit,
-                      *core.entry.figures, out);
-    return outer && EstimateDecline(entry.decline, *core.entry.figures, *outer, out);
+        EstimateGirth(girth, unit, *core.entry.figures, out);
+    calc::DeclineEntry decline;
+    if (!outer || !EstimateDecline(entry.decline, *core.entry.figures, *outer, out, decline))
+        return false;
+    EstimateRange(entry, core, girth, unit, *outer, decline, out);
+    return true;
+}
+
+void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core, const GirthKey& girth,
+                                 calc::Unit unit, const calc::OuterFigures& outer,
+                                 const calc::DeclineEntry& decline, RowEstimate& out) {
+    // The girth as the estimate read it: its text, with a comma read as the point.
+    const calc::AgeRange range =
+        calc::RangeOfAge(girth.text, unit, ',', decline, core.neighbours, m_currentYear);
+    if (!range.Empty()) {
+        out.Text(Added::AgeLow) = calc::WholeNumberForm(*range.ageLow);
+        out.Text(Added::AgeHigh) = calc::WholeNumberForm(*range.ageHigh);
+        out.Text(Added::PlantedLow) = calc::WholeNumberForm(*range.plantedLow);
+        out.Text(Added::PlantedHigh) = calc::WholeNumberForm(*range.plantedHigh);
+    }
+    calc::Cautions cautions = calc::CautionsOf(outer);
+    cautions.categoryForAll = entry.categoryForAll;
+    // Where the entry says which line of the species map gave its tree type, a genus line is a
+    // caution too: cautions.genusSpecies and cautions.genusTreeType name the species and the
+    // type.
+    out.Text(Added::Cautions) = calc::CautionsText(cautions);
 }
 
 RowEstimator::GirthKey RowEstimator::GirthKeyOf(const FieldValue& girth, std::size_t core,
@@ -311,11 +340,12 @@ std::optional<calc::OuterFigures> RowEstimator::EstimateGirth(const GirthKey& gi
 }
 
 bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::CoreFigures& core,
-                                   const calc::OuterFigures& outer, RowEstimate& out) {
+                                   const calc::OuterFigures& outer, RowEstimate& out,
+                                   calc::DeclineEntry& accepted) {
     std::string_view declineText = declineValue.Text();
     if (declineValue.Kind() == FieldKind::Number) {
-        TypedTextOf(m_number, declineValue.Number(), false);
-        declineText = m_number;
+        TypedTextOf(m_declineNumber, declineValue.Number(), false);
+        declineText = m_declineNumber;
     }
     const calc::DeclineEntry* years = m_memos->declines.Find(0, declineText);
     if (!years)
@@ -329,6 +359,7 @@ bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::C
     out.Text(Added::Planted) = calc::WholeNumberForm(decline.planted);
     out.Text(Added::Status).assign(Accepted);
     out.accepted = true;
+    accepted = decline;
     return true;
 }
 

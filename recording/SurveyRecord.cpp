@@ -88,6 +88,16 @@ gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt)
             return whole(r.age);
         case Added::Planted:
             return whole(r.planted);
+        case Added::AgeLow:
+            return r.range.ageLow ? whole(*r.range.ageLow) : gis::SurveyValue{};
+        case Added::AgeHigh:
+            return r.range.ageHigh ? whole(*r.range.ageHigh) : gis::SurveyValue{};
+        case Added::PlantedLow:
+            return r.range.plantedLow ? whole(*r.range.plantedLow) : gis::SurveyValue{};
+        case Added::PlantedHigh:
+            return r.range.plantedHigh ? whole(*r.range.plantedHigh) : gis::SurveyValue{};
+        case Added::Cautions:
+            return text(r.cautions);
         case Added::Status:
             break;
         }

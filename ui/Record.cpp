@@ -98,6 +98,8 @@ std::optional<Record> RecordOf(const Form1Window& f, const EntryState& entry,
         {"Tree's age", f.TotalAge.Caption, "years"},
         {"Planted in", f.PlantingYear.Caption, ""},
     };
+    r.range = entry.AgeRange;
+    r.cautions = entry.Cautions;
     r.notes = f.MiscNotes.Text;
     r.picture = f.TreePicture.Visible ? f.TreePicture.Picture : nullptr;
     return r;

@@ -63,12 +63,13 @@ Finished RunCommand(std::vector<std::string> all, const TempFolder& folder) {
 
 // The added fields, in their order, and their short forms.
 const std::vector<std::string> Added = {
-    "core_age", "ring_width", "core_area",  "annual_increment", "girth_shown",
-    "diameter", "radius",     "total_area", "basal_minus_core", "outer_age",
-    "age",      "planted",    "status"};
-const std::vector<OGRFieldType> AddedTypes = {OFTInteger, OFTReal,    OFTReal,  OFTReal, OFTString,
-                                              OFTReal,    OFTReal,    OFTReal,  OFTReal, OFTInteger,
-                                              OFTInteger, OFTInteger, OFTString};
+    "core_age", "ring_width", "core_area",        "annual_increment", "girth_shown",  "diameter",
+    "radius",   "total_area", "basal_minus_core", "outer_age",        "age",          "planted",
+    "status",   "age_low",    "age_high",         "planted_low",      "planted_high", "cautions"};
+const std::vector<OGRFieldType> AddedTypes = {
+    OFTInteger, OFTReal,    OFTReal,    OFTReal,    OFTString,  OFTReal,
+    OFTReal,    OFTReal,    OFTReal,    OFTInteger, OFTInteger, OFTInteger,
+    OFTString,  OFTInteger, OFTInteger, OFTInteger, OFTInteger, OFTString};
 
 // The sample survey as a layer of points in the given format: its columns as text fields.
 void SurveyAsLayer(const fs::path& path, const char* driver) {

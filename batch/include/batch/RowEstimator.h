@@ -52,6 +52,8 @@ private:
     struct Core {
         calc::CoreEntry entry;
         calc::CoreCaptions captions;
+        // The cores of the categories next to this one, for the range of the age.
+        calc::NeighbourCores neighbours;
     };
     // The place of a name among the folded keys of a list, found again for later rows.
     std::optional<std::int16_t> NamePlace(std::uint32_t scope, std::string_view name,
@@ -75,7 +77,12 @@ private:
                                                     RowEstimate& out);
     // The decline's age and planting year written into out, or its refusal.
     bool EstimateDecline(const FieldValue& decline, const calc::CoreFigures& core,
-                         const calc::OuterFigures& outer, RowEstimate& out);
+                         const calc::OuterFigures& outer, RowEstimate& out,
+                         calc::DeclineEntry& accepted);
+    // The range of an accepted age and the cautions of the estimate, written into out.
+    void EstimateRange(const RowEntry& entry, const Core& core, const GirthKey& girth,
+                       calc::Unit unit, const calc::OuterFigures& outer,
+                       const calc::DeclineEntry& decline, RowEstimate& out);
     // What was read from the texts of earlier rows, found again by the same texts.
     struct Memos;
 
@@ -87,7 +94,8 @@ private:
     std::vector<std::string> m_unitKeys;
     std::vector<std::optional<Core>> m_cores; // by tree type and category, filled when used
     std::string m_key;
-    std::string m_number; // a number of a layer, as it would be typed
+    std::string m_number;        // a number of a layer, as it would be typed: the girth ...
+    std::string m_declineNumber; // ... and the decline, apart, as the range reads the girth again
     std::unique_ptr<Memos> m_memos;
 };
 

@@ -3,9 +3,11 @@
 // The estimate being entered: what each accepted step has chosen or computed so far.
 
 #include "calc/AgeCalculation.h"
+#include "calc/Estimate.h"
 #include "calc/Unit.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -15,8 +17,12 @@ struct EntryState {
     calc::CoreFigures CoreFigures;
     calc::Unit SelectedUnit = calc::Unit::Feet; // the girth step opens only once it is chosen
     float GirthCm = 0;
+    std::string GirthText; // as the girth step read it
     calc::OuterFigures OuterFigures;
     std::int16_t DeclineYearsValue = 0;
+    // Of the age shown: its range over the neighbouring categories, and what weakens it.
+    calc::AgeRange AgeRange;
+    std::string Cautions;
 };
 
 } // namespace ui

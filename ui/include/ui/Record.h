@@ -7,6 +7,7 @@
 // desktop binding and by fakes in the tests.
 
 #include "calc/AgeCalculation.h"
+#include "calc/Estimate.h"
 #include "calc/GridReference.h"
 #include "data/SpeciesData.h"
 #include "ui/CurrentTopic.h"
@@ -59,6 +60,10 @@ struct Record {
     std::int16_t age = 0;
     std::int16_t planted = 0;
     std::vector<RecordFigure> figures;
+    // The range of the age over the neighbouring categories (empty where none gives an age),
+    // and what weakens the estimate, in short words (empty when nothing does).
+    calc::AgeRange range;
+    std::string cautions;
 
     std::string notes;
     std::shared_ptr<const Image> picture; // null when the tree type has none
@@ -205,6 +210,11 @@ constexpr std::uint64_t RecordLayout() {
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, TotalAreaSqCm);
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, BasalMinusCoreSqCm);
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, OuterAgeYears);
+    tag.Type<calc::AgeRange>();
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, ageLow);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, ageHigh);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, plantedLow);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, plantedHigh);
     tag.Type<RecordFigure>();
     VELTRUM_LAYOUT_MEMBER(RecordFigure, name);
     VELTRUM_LAYOUT_MEMBER(RecordFigure, text);
@@ -227,6 +237,8 @@ constexpr std::uint64_t RecordLayout() {
     VELTRUM_LAYOUT_MEMBER(Record, age);
     VELTRUM_LAYOUT_MEMBER(Record, planted);
     VELTRUM_LAYOUT_MEMBER(Record, figures);
+    VELTRUM_LAYOUT_MEMBER(Record, range);
+    VELTRUM_LAYOUT_MEMBER(Record, cautions);
     VELTRUM_LAYOUT_MEMBER(Record, notes);
     VELTRUM_LAYOUT_MEMBER(Record, picture);
     VELTRUM_LAYOUT_MEMBER(Record, version);
