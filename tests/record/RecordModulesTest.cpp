@@ -68,6 +68,8 @@ ui::Record Oak() {
                  {"Outer stem age", "185", "years"},
                  {"Tree's age", "285", "years"},
                  {"Planted in", "1741", ""}};
+    r.range = {std::int16_t{285}, std::int16_t{418}, std::int16_t{1608}, std::int16_t{1741}};
+    r.cautions = "site category given for the whole run, not for this tree";
     r.notes = "Hollow at the base\r\nMeasured at 1.5 m";
     return r;
 }
@@ -165,9 +167,12 @@ TEST_P(PrintedRecord, HoldsEveryFigureTheNotesAndTheSourceOnOnePage) {
         {"Outer stem age", "185 years"},
         {"Tree's age", "285 years"},
         {"Planted in", "1741"},
+        {"Age range", "285 to 418 years (planted 1608 to 1741)"},
+        {"Cautions", "site category given for the whole run, not for this tree"},
         {"Notes", "Hollow at the base Measured at 1.5 m"},
         {"J. White (1998)", "Forestry Commission Information Note 12 (FCIN12)"},
         {"Treat the age as an estimate.", "Ages from girth are rough"},
+        {"mean deviation of 26 %", "Ranius, Niklasson & Berg 2009"},
         {"Veltrum 1.0.4.", "Printed on 2026-12-20"}};
     for (const auto& [name, value] : expected) {
         const qsizetype at = text.indexOf(QString::fromUtf8(name));
@@ -188,7 +193,8 @@ TEST_P(PrintedRecord, LongerNotesGiveOnePageOfSmallerText) {
     record.gridReference = "Behind the church";
     record.point.reset();
     record.notes.clear();
-    constexpr int Lines = 30;
+    // As many as the smallest text holds beside the range and the cautions.
+    constexpr int Lines = 27;
     for (int i = 1; i <= Lines; ++i)
         record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
     const QString pdf = Print(record, QImage());
