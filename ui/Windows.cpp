@@ -160,8 +160,9 @@ Form1Window::Form1Window()
     // In the gap between the age's box and the heading "Planted in"; no other control moves.
     CaptionLabel(AgeRange);
     AgeRange.alignment = Alignment::Centre;
-    AgeRange.accessibleName = "Age range";
-    AgeRange.accessibleDescription = "The range of the age over the neighbouring site categories";
+    // Named for assistive tools by its text, the range, and described as the figure labels are:
+    // an accessible name would stand in for the text, and the range would not be read.
+    AgeRange.accessibleDescription = "Age range";
 
     ResultLabel(CoreAge, 17, "Core age in years");
     ResultLabel(CoreRingWidth, 21, "Core ring width in cm");

@@ -120,7 +120,7 @@ TEST_F(EntryTest, RangeBesideTheAgeComesAndGoesWithIt) {
     EXPECT_EQ(f.AgeRange.Caption, "285 to 418");
     EXPECT_TRUE(Changed(before, SnapshotOf(f)).count("AgeRange"));
     EXPECT_EQ(f.AgeRange.place, (ui::Place{3240, 1860, 1335, 255}));
-    EXPECT_EQ(f.AgeRange.accessibleName, "Age range");
+    EXPECT_EQ(f.AgeRange.accessibleDescription, "Age range");
     EXPECT_EQ(h.form.Entry().Cautions, "");
 
     // A girth within the core: the age stands, with its caution.
