@@ -289,9 +289,10 @@ void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core, const 
     }
     calc::Cautions cautions = calc::CautionsOf(outer);
     cautions.categoryForAll = entry.categoryForAll;
-    // Where the entry says which line of the species map gave its tree type, a genus line is a
-    // caution too: cautions.genusSpecies and cautions.genusTreeType name the species and the
-    // type.
+    // The hook for the species map: where the entry says which of its lines gave the tree type,
+    // a genus line is a caution, in the mapping's words (cautions.genusLine). So are a measuring
+    // height other than 1.3 m, an estimated girth and a pollard or several stems, where a layer's
+    // fields say so; no mapping reads such fields yet.
     out.Text(Added::Cautions) = calc::CautionsText(cautions);
 }
 

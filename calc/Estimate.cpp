@@ -247,8 +247,14 @@ std::string CautionsText(const Cautions& c) {
         add(WithinTheCoreCaution);
     if (c.categoryForAll)
         add(CategoryForAllCaution);
-    if (!c.genusTreeType.empty())
-        add("tree type " + c.genusTreeType + " reached through the genus of " + c.genusSpecies);
+    if (!c.genusLine.empty())
+        add(c.genusLine);
+    if (c.measuredAwayFromBreastHeight)
+        add(MeasuringHeightCaution);
+    if (c.girthEstimated)
+        add(EstimatedGirthCaution);
+    if (c.pollardOrSeveralStems)
+        add(PollardCaution);
     return text;
 }
 

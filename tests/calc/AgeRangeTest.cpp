@@ -121,10 +121,13 @@ TEST(Cautions, NameTheGirthWithinTheCoreAndTheCategoryOfTheWholeRun) {
     EXPECT_EQ(calc::CautionsText(cautions), std::string(calc::WithinTheCoreCaution) + "; " +
                                                 std::string(calc::CategoryForAllCaution));
     cautions = {};
-    cautions.genusSpecies = "Quercus rubra";
-    cautions.genusTreeType = "Oak";
+    cautions.genusLine = "tree type reached through a genus line: Quercus rubra -> Oak";
+    EXPECT_EQ(calc::CautionsText(cautions), cautions.genusLine);
+    cautions = {};
+    cautions.girthEstimated = true;
+    cautions.pollardOrSeveralStems = true;
     EXPECT_EQ(calc::CautionsText(cautions),
-              "tree type Oak reached through the genus of Quercus rubra");
+              std::string(calc::EstimatedGirthCaution) + "; " + std::string(calc::PollardCaution));
 }
 
 } // namespace

@@ -134,13 +134,19 @@ inline constexpr std::string_view WithinTheCoreCaution =
     "age less the years the tree has not yet grown";
 inline constexpr std::string_view CategoryForAllCaution =
     "site category given for the whole run, not for this tree";
+inline constexpr std::string_view MeasuringHeightCaution = "girth measured away from 1.3 m";
+inline constexpr std::string_view EstimatedGirthCaution = "girth estimated, not measured";
+inline constexpr std::string_view PollardCaution = "a pollard or a tree of several stems";
 struct Cautions {
     bool withinTheCore = false;
     bool categoryForAll = false;
-    // The species map's genus line that gave the tree type: the species named and the type, or
-    // empty where the tree type was named or matched by its species.
-    std::string genusSpecies;
-    std::string genusTreeType;
+    // Where the tree type was reached through a genus line of the species map, that caution in
+    // the words of the mapping that found it (naming the species and the type); else empty.
+    std::string genusLine;
+    // What a survey's own fields may say of the measurement; set where a mapping reads them.
+    bool measuredAwayFromBreastHeight = false;
+    bool girthEstimated = false;
+    bool pollardOrSeveralStems = false;
 };
 Cautions CautionsOf(const OuterFigures& outer);
 std::string CautionsText(const Cautions& cautions);
