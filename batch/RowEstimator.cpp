@@ -271,16 +271,14 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     calc::DeclineEntry decline;
     if (!outer || !EstimateDecline(entry.decline, *core.entry.figures, *outer, out, decline))
         return false;
-    EstimateRange(entry, core, girth, unit, *outer, decline, out);
+    EstimateRange(entry, core, *outer, decline, out);
     return true;
 }
 
-void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core, const GirthKey& girth,
-                                 calc::Unit unit, const calc::OuterFigures& outer,
-                                 const calc::DeclineEntry& decline, RowEstimate& out) {
-    // The girth as the estimate read it: its text, with a comma read as the point.
-    const calc::AgeRange range =
-        calc::RangeOfAge(girth.text, unit, ',', decline, core.neighbours, m_currentYear);
+void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core,
+                                 const calc::OuterFigures& outer, const calc::DeclineEntry& decline,
+                                 RowEstimate& out) {
+    const calc::AgeRange range = calc::RangeOfAge(outer, decline, core.neighbours, m_currentYear);
     if (!range.Empty()) {
         out.Text(Added::AgeLow) = calc::WholeNumberForm(*range.ageLow);
         out.Text(Added::AgeHigh) = calc::WholeNumberForm(*range.ageHigh);
@@ -345,8 +343,8 @@ bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::C
                                    calc::DeclineEntry& accepted) {
     std::string_view declineText = declineValue.Text();
     if (declineValue.Kind() == FieldKind::Number) {
-        TypedTextOf(m_declineNumber, declineValue.Number(), false);
-        declineText = m_declineNumber;
+        TypedTextOf(m_number, declineValue.Number(), false);
+        declineText = m_number;
     }
     const calc::DeclineEntry* years = m_memos->declines.Find(0, declineText);
     if (!years)

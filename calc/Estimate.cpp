@@ -191,9 +191,8 @@ NeighbourCores NeighboursOf(std::int16_t category, std::int16_t categoryCount,
     return out;
 }
 
-AgeRange RangeOfAge(std::string_view girthText, Unit unit, char decimalSeparator,
-                    const DeclineEntry& estimate, const NeighbourCores& neighbours,
-                    int currentYear) {
+AgeRange RangeOfAge(const OuterFigures& outer, const DeclineEntry& estimate,
+                    const NeighbourCores& neighbours, int currentYear) {
     AgeRange range;
     if (estimate.refusal != EntryRefusal::None || !estimate.declineYears)
         return range;
@@ -203,12 +202,13 @@ AgeRange RangeOfAge(std::string_view girthText, Unit unit, char decimalSeparator
     for (const std::optional<CoreFigures>& core : {neighbours.better, neighbours.worse}) {
         if (!core)
             continue;
-        const GirthEntry girth = ReadGirthEntry(girthText, unit, *core, decimalSeparator);
-        if (girth.refusal != EntryRefusal::None)
+        const Result<OuterFigures> theirs =
+            CalculateOuterFiguresOfDiameter(outer.DiameterCm, *core);
+        if (!theirs)
             continue;
         DeclineEntry years;
         years.declineYears = estimate.declineYears;
-        const DeclineEntry age = CompleteDeclineEntry(years, *core, girth.outer, currentYear);
+        const DeclineEntry age = CompleteDeclineEntry(years, *core, *theirs, currentYear);
         if (age.refusal != EntryRefusal::None)
             continue;
         any = true;

@@ -26,7 +26,6 @@ void EntrySteps::GirthStep() {
                                                         m_entry.CoreFigures, separator);
     if (girth.girthCm)
         m_entry.GirthCm = *girth.girthCm;
-    m_entry.GirthText = f.StemGirth.Text;
     if (girth.refusal != calc::EntryRefusal::None) {
         // The message area is not used for the girth.
         m_model.Beep();
@@ -100,8 +99,7 @@ void EntrySteps::DeclineStep() {
             return data::CoreCellOf(m_species, m_entry.SelectedTreeType, category);
         },
         data::NoDataCell);
-    m_entry.AgeRange = calc::RangeOfAge(m_entry.GirthText, m_entry.SelectedUnit, DecimalSeparator(),
-                                        decline, neighbours, CurrentYear());
+    m_entry.AgeRange = calc::RangeOfAge(m_entry.OuterFigures, decline, neighbours, CurrentYear());
     m_entry.Cautions = calc::CautionsText(calc::CautionsOf(m_entry.OuterFigures));
     f.AgeRange.Caption = AgeRangeCaption(m_entry.AgeRange);
 

@@ -55,8 +55,7 @@ TEST_P(Range, SpansTheAgeAndItsNeighboursAges) {
                        : nullptr;
         },
         "0/0");
-    const calc::AgeRange range =
-        calc::RangeOfAge(row.girth, Unit::Centimetres, '.', age, neighbours, Year);
+    const calc::AgeRange range = calc::RangeOfAge(girth.outer, age, neighbours, Year);
     EXPECT_EQ(range.ageLow, row.low);
     EXPECT_EQ(range.ageHigh, row.high);
     if (row.low) {
@@ -107,7 +106,9 @@ TEST(Range, NoneBesideARefusedAge) {
     const std::string cell = "80/2.5";
     calc::NeighbourCores neighbours;
     neighbours.worse = calc::ReadCoreCell(&cell, "0/0").figures;
-    EXPECT_TRUE(calc::RangeOfAge("300", Unit::Centimetres, '.', refused, neighbours, Year).Empty());
+    EXPECT_TRUE(calc::RangeOfAge(calc::OuterFigures{95, 47.5f, 7088.213f, 5831.213f, 185}, refused,
+                                 neighbours, Year)
+                    .Empty());
 }
 
 TEST(Cautions, NameTheGirthWithinTheCoreAndTheCategoryOfTheWholeRun) {

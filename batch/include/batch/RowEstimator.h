@@ -80,8 +80,7 @@ private:
                          const calc::OuterFigures& outer, RowEstimate& out,
                          calc::DeclineEntry& accepted);
     // The range of an accepted age and the cautions of the estimate, written into out.
-    void EstimateRange(const RowEntry& entry, const Core& core, const GirthKey& girth,
-                       calc::Unit unit, const calc::OuterFigures& outer,
+    void EstimateRange(const RowEntry& entry, const Core& core, const calc::OuterFigures& outer,
                        const calc::DeclineEntry& decline, RowEstimate& out);
     // What was read from the texts of earlier rows, found again by the same texts.
     struct Memos;
@@ -94,8 +93,7 @@ private:
     std::vector<std::string> m_unitKeys;
     std::vector<std::optional<Core>> m_cores; // by tree type and category, filled when used
     std::string m_key;
-    std::string m_number;        // a number of a layer, as it would be typed: the girth ...
-    std::string m_declineNumber; // ... and the decline, apart, as the range reads the girth again
+    std::string m_number; // a number of a layer, as it would be typed
     std::unique_ptr<Memos> m_memos;
 };
 

@@ -98,7 +98,7 @@ DeclineEntry CompleteDeclineEntry(DeclineEntry years, const CoreFigures& core,
 // better and one step worse. The neighbours are the nearest categories before and after the
 // entered one, in the order of the species table, whose cells for the tree type have figures
 // (ReadCoreCell accepts them); a side without such a category has no neighbour. Each neighbour's
-// age comes from the same girth text and decline years by the same steps as the age itself; a
+// age comes from the same girth and decline years by the same steps as the age itself; a
 // neighbour whose girth or age is refused (an outer age or an age beyond 16 bits for that core)
 // gives nothing. The range runs from the lowest to the highest of the age and the neighbours'
 // ages, so it always holds the age; it is empty when no neighbour gives an age.
@@ -121,10 +121,12 @@ struct AgeRange {
     std::optional<std::int16_t> plantedHigh;
     bool Empty() const { return !ageLow; }
 };
-// estimate is the accepted decline entry of the age (its declineYears, age and planted).
-AgeRange RangeOfAge(std::string_view girthText, Unit unit, char decimalSeparator,
-                    const DeclineEntry& estimate, const NeighbourCores& neighbours,
-                    int currentYear);
+// estimate is the accepted decline entry of the age (its declineYears, age and planted) and
+// outer the outer figures of its girth. A neighbour's outer figures come from the same
+// whole-centimetre diameter, as the girth step would give them with that core: the girth's
+// bounds do not depend on the core, so only the outer figures can be refused there.
+AgeRange RangeOfAge(const OuterFigures& outer, const DeclineEntry& estimate,
+                    const NeighbourCores& neighbours, int currentYear);
 
 // What weakens an estimate, in short words, each a caution of its own; CautionsText joins them
 // with "; " (empty when none applies). The outer stem age is negative where the girth lies

@@ -17,7 +17,6 @@ struct EntryState {
     calc::CoreFigures CoreFigures;
     calc::Unit SelectedUnit = calc::Unit::Feet; // the girth step opens only once it is chosen
     float GirthCm = 0;
-    std::string GirthText; // as the girth step read it
     calc::OuterFigures OuterFigures;
     std::int16_t DeclineYearsValue = 0;
     // Of the age shown: its range over the neighbouring categories, and what weakens it.
