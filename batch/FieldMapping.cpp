@@ -341,6 +341,7 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
         entry.girth = GirthOfDiameter(entry.girth, unit);
     if (!m_choice.category.empty()) {
         entry.category = FieldValue::OfText(m_choice.category);
+        entry.categoryForAll = true;
     } else if (m_category) {
         entry.category = ValueOf(row, *m_category, m_categoryText);
     }

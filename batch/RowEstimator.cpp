@@ -207,8 +207,13 @@ const RowEstimator::Core& RowEstimator::CoreOf(std::int16_t tree, std::int16_t c
     if (!core) {
         Core c;
         c.entry = calc::ReadCoreCell(data::CoreCellOf(m_species, tree, category), data::NoDataCell);
-        if (c.entry.figures)
+        if (c.entry.figures) {
             c.captions = calc::CaptionsOf(*c.entry.figures, m_separator);
+            c.neighbours = calc::NeighboursOf(
+                category, static_cast<std::int16_t>(m_categoryKeys.size()),
+                [&](std::int16_t other) { return data::CoreCellOf(m_species, tree, other); },
+                data::NoDataCell);
+        }
         core = std::move(c);
     }
     return *core;
@@ -255,10 +260,33 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
     if (!unitPlace)
         return Refuse(out, UnknownUnit);
+    const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
     const std::optional<calc::OuterFigures> outer =
-        EstimateGirth(girth, calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit,
-                      *core.entry.figures, out);
-    return outer && EstimateDecline(entry.decline, *core.entry.figures, *outer, out);
+        EstimateGirth(girth, unit, *core.entry.figures, out);
+    calc::DeclineEntry decline;
+    if (!outer || !EstimateDecline(entry.decline, *core.entry.figures, *outer, out, decline))
+        return false;
+    EstimateRange(entry, core, *outer, decline, out);
+    return true;
+}
+
+void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core,
+                                 const calc::OuterFigures& outer, const calc::DeclineEntry& decline,
+                                 RowEstimate& out) {
+    const calc::AgeRange range = calc::RangeOfAge(outer, decline, core.neighbours, m_currentYear);
+    if (!range.Empty()) {
+        out.Text(Added::AgeLow) = calc::WholeNumberForm(*range.ageLow);
+        out.Text(Added::AgeHigh) = calc::WholeNumberForm(*range.ageHigh);
+        out.Text(Added::PlantedLow) = calc::WholeNumberForm(*range.plantedLow);
+        out.Text(Added::PlantedHigh) = calc::WholeNumberForm(*range.plantedHigh);
+    }
+    calc::Cautions cautions = calc::CautionsOf(outer);
+    cautions.categoryForAll = entry.categoryForAll;
+    // The hook for the species map: where the entry says which of its lines gave the tree type,
+    // a genus line is a caution, in the mapping's words (cautions.genusLine). So are a measuring
+    // height other than 1.3 m, an estimated girth and a pollard or several stems, where a layer's
+    // fields say so; no mapping reads such fields yet.
+    out.Text(Added::Cautions) = calc::CautionsText(cautions);
 }
 
 RowEstimator::GirthKey RowEstimator::GirthKeyOf(const FieldValue& girth, std::size_t core,
@@ -306,7 +334,8 @@ std::optional<calc::OuterFigures> RowEstimator::EstimateGirth(const GirthKey& gi
 }
 
 bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::CoreFigures& core,
-                                   const calc::OuterFigures& outer, RowEstimate& out) {
+                                   const calc::OuterFigures& outer, RowEstimate& out,
+                                   calc::DeclineEntry& accepted) {
     std::string_view declineText = declineValue.Text();
     if (declineValue.Kind() == FieldKind::Number) {
         TypedTextOf(m_number, declineValue.Number(), false);
@@ -324,6 +353,7 @@ bool RowEstimator::EstimateDecline(const FieldValue& declineValue, const calc::C
     out.Text(Added::Planted) = calc::WholeNumberForm(decline.planted);
     out.Text(Added::Status).assign(Accepted);
     out.accepted = true;
+    accepted = decline;
     return true;
 }
 

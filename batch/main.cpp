@@ -28,9 +28,13 @@ bool reportsStaging = false;
 // its own in the progress form for programs, so that a program that ends the run may remove
 // what a run ended before its handler was set left behind, and nothing else.
 void WatchStaging(const std::string& folder) {
+    static std::string reported;
     filesafety::RemoveFolderOnEndingSignal(folder);
-    if (reportsStaging && !folder.empty() && folder.find_first_of("\r\n") == std::string::npos)
+    if (reportsStaging && !folder.empty() && folder != reported &&
+        folder.find_first_of("\r\n") == std::string::npos) {
         std::cerr << "staging " << folder << std::endl;
+        reported = folder;
+    }
 }
 
 // A run over a CSV table: a file read in pieces on several threads, or a stream row by row.

@@ -153,7 +153,13 @@ Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& cor
     if (!diameter) {
         return Refusal::OutOfRange;
     }
-    const float radius = static_cast<float>(*diameter) / 2;
+    return CalculateOuterFiguresOfDiameter(*diameter, core);
+}
+
+Result<OuterFigures> CalculateOuterFiguresOfDiameter(std::int16_t diameterCm,
+                                                     const CoreFigures& core) {
+    SingleSteps single;
+    const float radius = static_cast<float>(diameterCm) / 2;
     const double radiusD = radius;
     const float totalArea = single(radiusD * radiusD * PiValue);
     const float basalMinusCore =
@@ -173,7 +179,7 @@ Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& cor
     if (!outerAge) {
         return Refusal::OutOfRange;
     }
-    return OuterFigures{*diameter, radius, totalArea, basalMinusCore, *outerAge};
+    return OuterFigures{diameterCm, radius, totalArea, basalMinusCore, *outerAge};
 }
 
 Result<std::int16_t> CalculateTotalAge(std::int16_t outerAgeYears, std::int16_t coreAgeYears,

@@ -174,4 +174,88 @@ DeclineEntry ReadDeclineEntry(std::string_view typed, const CoreFigures& core,
                                 currentYear);
 }
 
+NeighbourCores NeighboursOf(std::int16_t category, std::int16_t categoryCount,
+                            const std::function<const std::string*(std::int16_t)>& cellOf,
+                            std::string_view noDataCell) {
+    NeighbourCores out;
+    auto nearest = [&](int step) -> std::optional<CoreFigures> {
+        for (int c = category + step; c >= 1 && c <= categoryCount; c += step) {
+            const CoreEntry entry = ReadCoreCell(cellOf(static_cast<std::int16_t>(c)), noDataCell);
+            if (entry.figures)
+                return entry.figures;
+        }
+        return std::nullopt;
+    };
+    out.better = nearest(-1);
+    out.worse = nearest(+1);
+    return out;
+}
+
+AgeRange RangeOfAge(const OuterFigures& outer, const DeclineEntry& estimate,
+                    const NeighbourCores& neighbours, int currentYear) {
+    AgeRange range;
+    if (estimate.refusal != EntryRefusal::None || !estimate.declineYears)
+        return range;
+    std::int16_t low = estimate.age, high = estimate.age;
+    std::int16_t plantedLow = estimate.planted, plantedHigh = estimate.planted;
+    bool any = false;
+    for (const std::optional<CoreFigures>& core : {neighbours.better, neighbours.worse}) {
+        if (!core)
+            continue;
+        const Result<OuterFigures> theirs =
+            CalculateOuterFiguresOfDiameter(outer.DiameterCm, *core);
+        if (!theirs)
+            continue;
+        DeclineEntry years;
+        years.declineYears = estimate.declineYears;
+        const DeclineEntry age = CompleteDeclineEntry(years, *core, *theirs, currentYear);
+        if (age.refusal != EntryRefusal::None)
+            continue;
+        any = true;
+        if (age.age < low) {
+            low = age.age;
+            plantedHigh = age.planted;
+        }
+        if (age.age > high) {
+            high = age.age;
+            plantedLow = age.planted;
+        }
+    }
+    if (!any)
+        return range;
+    range.ageLow = low;
+    range.ageHigh = high;
+    range.plantedLow = plantedLow;
+    range.plantedHigh = plantedHigh;
+    return range;
+}
+
+Cautions CautionsOf(const OuterFigures& outer) {
+    Cautions cautions;
+    cautions.withinTheCore = outer.OuterAgeYears < 0;
+    return cautions;
+}
+
+std::string CautionsText(const Cautions& c) {
+    std::string text;
+    auto add = [&text](std::string_view caution) {
+        if (!text.empty())
+            text += "; ";
+        text += caution;
+    };
+    if (c.withinTheCore)
+        add(WithinTheCoreCaution);
+    if (c.categoryForAll)
+        add(CategoryForAllCaution);
+    if (!c.genusLine.empty())
+        add(c.genusLine);
+    if (c.measuredAwayFromBreastHeight)
+        add(MeasuringHeightCaution);
+    if (c.girthEstimated)
+        add(EstimatedGirthCaution);
+    if (c.pollardOrSeveralStems)
+        add(PollardCaution);
+    return text;
+}
+
 } // namespace calc

@@ -108,6 +108,8 @@ std::string ShapeFault(OGRLayer& layer, const SurveyTree& tree) {
     OGRFeatureDefn* definition = layer.GetLayerDefn();
     for (const SurveyField& field : tree.fields) {
         const int index = definition->GetFieldIndex(field.name.c_str());
+        if (index < 0 && field.addedLater)
+            continue;
         if (index < 0)
             return std::string("its layer \"") + SurveyLayerName + "\" has no field \"" +
                    field.name + "\"";
@@ -118,6 +120,19 @@ std::string ShapeFault(OGRLayer& layer, const SurveyTree& tree) {
                    TypeName(field.type);
     }
     return {};
+}
+
+// The fields of a survey database of an earlier version that the tree has and the layer has
+// not, added within the dataset's open transaction.
+bool AddLaterFields(OGRLayer& layer, const SurveyTree& tree) {
+    for (const SurveyField& field : tree.fields) {
+        if (!field.addedLater || layer.GetLayerDefn()->GetFieldIndex(field.name.c_str()) >= 0)
+            continue;
+        OGRFieldDefn definition(field.name.c_str(), OgrType(field.type));
+        if (layer.CreateField(&definition) != OGRERR_NONE)
+            return false;
+    }
+    return true;
 }
 
 // The layer, its spatial index made by MakeSpatialIndex once the first tree is in.
@@ -249,8 +264,10 @@ SurveyAppend AppendToExisting(const std::string& path, const SurveyTree& tree) {
     }
     OGRLayer* layer =
         hasLayer ? dataset->GetLayerByName(SurveyLayerName) : CreateSurveyLayer(*dataset, tree);
-    std::string fault =
-        layer ? AddTree(*layer, tree, result.trees) : GdalError("the layer could not be created");
+    std::string fault = !layer ? GdalError("the layer could not be created")
+                        : !AddLaterFields(*layer, tree)
+                            ? GdalError("the layer's new fields could not be added")
+                            : AddTree(*layer, tree, result.trees);
     if (fault.empty() && !hasLayer)
         fault = MakeSpatialIndex(*dataset, *layer);
     if (fault.empty() && dataset->CommitTransaction() != OGRERR_NONE)

@@ -60,6 +60,17 @@ QString GridText(const ui::Record& r) {
     return text;
 }
 
+// The range of the age, with its planting years; or why there is none.
+QString RangeText(const ui::Record& r) {
+    if (r.range.Empty())
+        return QStringLiteral("none: no neighbouring site category gives an age");
+    return QStringLiteral("%1 to %2 years (planted %3 to %4)")
+        .arg(*r.range.ageLow)
+        .arg(*r.range.ageHigh)
+        .arg(*r.range.plantedLow)
+        .arg(*r.range.plantedHigh);
+}
+
 QString UnitName(const std::string& unit) {
     if (unit == "Feet")
         return QStringLiteral("feet and inches (feet.inches)");
@@ -162,10 +173,15 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed,
                             : Html(figure.text),
                      Html(figure.unit));
     }
+    html += QStringLiteral("<tr><td class='name'>Age range</td><td colspan='2'>%1</td></tr>")
+                .arg(RangeText(r));
+    html += QStringLiteral("<tr><td class='name'>Cautions</td><td colspan='2'>%1</td></tr>")
+                .arg(r.cautions.empty() ? QStringLiteral("none") : Html(r.cautions));
     html += QStringLiteral("</table>");
     html += QStringLiteral("<p class='small'>Tree's age = core age + outer stem age + decline "
-                           "years. The planting year is the current year of the estimate less "
-                           "the age.</p>");
+                           "years; the planting year is the current year less the age. The range "
+                           "spans the age and the ages with the nearest site categories either "
+                           "side that have figures for the tree type.</p>");
 
     html += QStringLiteral("<h2>Notes</h2><p>%1").arg(NotesHtml(notes.text));
     if (notes.pages > 1)
@@ -181,10 +197,11 @@ QString RecordHtml(const ui::Record& r, bool hasPicture, const QDate& printed,
         "Britain\", Forestry Commission Information Note 12 (FCIN12). A tree first grows a core "
         "whose age and ring width depend on its type and its site; after that it is taken to add "
         "the same area of wood each year as in the core's last year.</p>"
-        "<p class='small'><b>Treat the age as an estimate.</b> Ages from girth are rough: later "
-        "ring counts on yews and sweet chestnuts found girth-based ages too high for some "
-        "famous trees. Weigh the result with other evidence, such as records, old maps and ring "
-        "counts, and quote it as a round figure.</p>");
+        "<p class='small'><b>Treat the age as an estimate.</b> Ages from girth are rough: "
+        "published checks on single trees found a mean deviation of 26 % (Ranius, Niklasson "
+        "&amp; Berg 2009, Ecoscience 16(2), pasture oaks); Veltrum's own check on 19 trees of "
+        "known age found its ages 76 % too high on average. Weigh the result with records, "
+        "old maps and ring counts, and quote it as a round figure.</p>");
 
     QString footer = Footer(r, printed);
     if (notes.pages > 1)

@@ -36,8 +36,6 @@ SurveyFieldType TypeOf(calc::ColumnType type) {
 } // namespace
 
 gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt) {
-    const calc::CoreCaptions core = calc::CaptionsOf(r.core, '.');
-    const calc::OuterCaptions outer = calc::CaptionsOf(r.outer, '.');
     auto text = [](const std::string& s) -> gis::SurveyValue { return s; };
     auto whole = [](long long v) -> gis::SurveyValue { return std::int64_t{v}; };
     auto real = [](const std::string& s) -> gis::SurveyValue { return Figure(s); };
@@ -60,42 +58,31 @@ gis::SurveyTree SurveyTreeOf(const ui::Record& r, const std::string& recordedAt)
     add("decline", SurveyFieldType::Integer, whole(r.declineYears));
     add("notes", SurveyFieldType::String, text(r.notes));
 
-    // The estimate's columns, named and typed as the survey program writes them.
-    using calc::Added;
-    auto value = [&](Added column) -> gis::SurveyValue {
-        switch (column) {
-        case Added::CoreAge:
-            return whole(r.core.CoreAgeYears);
-        case Added::RingWidth:
-            return real(core.CoreRingWidth);
-        case Added::CoreArea:
-            return real(core.CoreArea);
-        case Added::AnnualIncrement:
-            return real(core.AnnualGrowth);
-        case Added::GirthShown:
-            return text(r.girthShown);
-        case Added::Diameter:
-            return real(outer.StemDiameter);
-        case Added::Radius:
-            return real(outer.StemRadius);
-        case Added::TotalArea:
-            return real(outer.TotalBasal);
-        case Added::BasalMinusCore:
-            return real(outer.BasalMinusCore);
-        case Added::OuterAge:
-            return whole(r.outer.OuterAgeYears);
-        case Added::Age:
-            return whole(r.age);
-        case Added::Planted:
-            return whole(r.planted);
-        case Added::Status:
+    // The estimate's columns, named and typed as the survey program writes them: each the
+    // value of its text.
+    const std::array<std::string, calc::AddedColumnCount> texts = ui::AddedTextsOf(r);
+    auto value = [&](std::size_t i) -> gis::SurveyValue {
+        const std::string& t = texts[i];
+        switch (calc::AddedColumns[i].type) {
+        case calc::ColumnType::Integer: {
+            long long v = 0;
+            const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+            return ec == std::errc{} && end == t.data() + t.size() && !t.empty()
+                       ? whole(v)
+                       : gis::SurveyValue{};
+        }
+        case calc::ColumnType::Real:
+            return real(t);
+        case calc::ColumnType::String:
             break;
         }
-        return text("ok");
+        return text(t);
     };
     for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
         const calc::AddedColumn& column = calc::AddedColumns[i];
-        add(std::string(column.name), TypeOf(column.type), value(static_cast<Added>(i)));
+        add(std::string(column.name), TypeOf(column.type), value(i));
+        // The range and the cautions came after the first survey databases were written.
+        tree.fields.back().addedLater = i > static_cast<std::size_t>(calc::Added::Status);
     }
 
     add("recorded_at", SurveyFieldType::DateTime, text(recordedAt));

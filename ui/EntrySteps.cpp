@@ -157,6 +157,7 @@ void EntrySteps::ResetAgeAndYear(AgeReset how) {
             l->Enabled = false;
     }
     Form().TotalAge.Caption = "0";
+    Form().AgeRange.Caption.clear();
     Form().PlantingYear.Caption = CurrentYearText(m_model.Services());
 }
 

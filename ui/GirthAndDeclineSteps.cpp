@@ -12,6 +12,12 @@
 
 namespace ui {
 
+std::string AgeRangeCaption(const calc::AgeRange& range) {
+    if (range.Empty())
+        return "no range";
+    return calc::WholeNumberForm(*range.ageLow) + " to " + calc::WholeNumberForm(*range.ageHigh);
+}
+
 void EntrySteps::GirthStep() {
     Form1Window& f = Form();
     const char separator = DecimalSeparator();
@@ -85,6 +91,17 @@ void EntrySteps::DeclineStep() {
     f.PlantingYear.Enabled = true;
     f.PlantingYear.ForeColor = ResultText;
     f.PlantingYear.BackColor = ActiveBack;
+
+    // The range: the same girth and decline with the neighbouring categories of the tree type.
+    const calc::NeighbourCores neighbours = calc::NeighboursOf(
+        m_entry.SelectedCategory, static_cast<std::int16_t>(m_species.CategoryNames.size()),
+        [this](std::int16_t category) {
+            return data::CoreCellOf(m_species, m_entry.SelectedTreeType, category);
+        },
+        data::NoDataCell);
+    m_entry.AgeRange = calc::RangeOfAge(m_entry.OuterFigures, decline, neighbours, CurrentYear());
+    m_entry.Cautions = calc::CautionsText(calc::CautionsOf(m_entry.OuterFigures));
+    f.AgeRange.Caption = AgeRangeCaption(m_entry.AgeRange);
 
     SetResultButtons(false);
 

@@ -104,6 +104,7 @@ void EntrySteps::AcceptDate() {
     m_messages.ClearError();
     // The planting year keeps its caption here; it only turns black.
     f.TotalAge.Caption = "0";
+    f.AgeRange.Caption.clear();
     f.TotalAge.ForeColor = NormalText;
     f.PlantingYear.ForeColor = NormalText;
     SetResultButtons(false);

@@ -2,6 +2,7 @@
 #include "ui/Record.h"
 
 #include "calc/Estimate.h"
+#include "calc/NumberText.h"
 #include "ui/Colour.h"
 
 #include <charconv>
@@ -98,9 +99,43 @@ std::optional<Record> RecordOf(const Form1Window& f, const EntryState& entry,
         {"Tree's age", f.TotalAge.Caption, "years"},
         {"Planted in", f.PlantingYear.Caption, ""},
     };
+    r.range = entry.AgeRange;
+    r.cautions = entry.Cautions;
     r.notes = f.MiscNotes.Text;
     r.picture = f.TreePicture.Visible ? f.TreePicture.Picture : nullptr;
     return r;
+}
+
+std::array<std::string, calc::AddedColumnCount> AddedTextsOf(const Record& r) {
+    const calc::CoreCaptions core = calc::CaptionsOf(r.core, '.');
+    const calc::OuterCaptions outer = calc::CaptionsOf(r.outer, '.');
+    auto year = [](const std::optional<std::int16_t>& value) {
+        return value ? calc::WholeNumberForm(*value) : std::string();
+    };
+    using calc::Added;
+    std::array<std::string, calc::AddedColumnCount> texts;
+    auto set = [&texts](Added column, std::string text) {
+        texts[static_cast<std::size_t>(column)] = std::move(text);
+    };
+    set(Added::CoreAge, core.CoreAge);
+    set(Added::RingWidth, core.CoreRingWidth);
+    set(Added::CoreArea, core.CoreArea);
+    set(Added::AnnualIncrement, core.AnnualGrowth);
+    set(Added::GirthShown, r.girthShown);
+    set(Added::Diameter, outer.StemDiameter);
+    set(Added::Radius, outer.StemRadius);
+    set(Added::TotalArea, outer.TotalBasal);
+    set(Added::BasalMinusCore, outer.BasalMinusCore);
+    set(Added::OuterAge, outer.OuterAge);
+    set(Added::Age, calc::WholeNumberForm(r.age));
+    set(Added::Planted, calc::WholeNumberForm(r.planted));
+    set(Added::Status, "ok");
+    set(Added::AgeLow, year(r.range.ageLow));
+    set(Added::AgeHigh, year(r.range.ageHigh));
+    set(Added::PlantedLow, year(r.range.plantedLow));
+    set(Added::PlantedHigh, year(r.range.plantedHigh));
+    set(Added::Cautions, r.cautions);
+    return texts;
 }
 
 } // namespace ui

@@ -88,6 +88,7 @@ Form1Window::Form1Window()
       StemRadius("StemRadius", F, {4800, 7200, 615, 255}, "Radius"),
       TotalBasal("TotalBasal", F, {4800, 7560, 975, 255}, "TotalArea"),
       SeeAlso("Label1", F, {120, 7570, 735, 255}, "See - -"),
+      AgeRange("AgeRange", F, {3240, 1860, 1335, 255}, ""),
       AgeHeading("Label13", F, {3240, 1125, 1335, 230}, "Tree's age"),
       PlantedHeading("Label14", F, {3240, 2125, 1335, 230}, "Planted in"),
       CoreAgeCaption("Label3", F, {495, 6120, 855, 255}, "Core age  ="),
@@ -156,6 +157,12 @@ Form1Window::Form1Window()
     Logo.font = SansSerif(8.25, true);
     CaptionLabel(SeeAlso, Blue);
     SeeAlso.font = SansSerif(9.75, true);
+    // In the gap between the age's box and the heading "Planted in"; no other control moves.
+    CaptionLabel(AgeRange);
+    AgeRange.alignment = Alignment::Centre;
+    // Named for assistive tools by its text, the range, and described as the figure labels are:
+    // an accessible name would stand in for the text, and the range would not be read.
+    AgeRange.accessibleDescription = "Age range";
 
     ResultLabel(CoreAge, 17, "Core age in years");
     ResultLabel(CoreRingWidth, 21, "Core ring width in cm");

@@ -78,23 +78,12 @@ std::string SurveyRow(const ui::Record& r, long id) {
         r.girthShown,
         calc::WholeNumberForm(r.declineYears),
         r.notes,
-        calc::WholeNumberForm(r.core.CoreAgeYears),
-        calc::ShortRealForm(r.core.RingWidthCm),
-        calc::WholeNumberForm(r.core.CoreAreaSqCm),
-        calc::ShortRealForm(r.core.AnnualIncrement),
-        r.girthShown,
-        calc::WholeNumberForm(r.outer.DiameterCm),
-        calc::ShortRealForm(r.outer.RadiusCm),
-        calc::ShortRealForm(r.outer.TotalAreaSqCm),
-        calc::ShortRealForm(r.outer.BasalMinusCoreSqCm),
-        calc::WholeNumberForm(r.outer.OuterAgeYears),
-        calc::WholeNumberForm(r.age),
-        calc::WholeNumberForm(r.planted),
-        "ok",
     };
     std::string out;
     for (const std::string& field : fields)
         out += (out.empty() ? "" : ",") + CsvField(field);
+    for (const std::string& text : ui::AddedTextsOf(r))
+        out += "," + CsvField(text);
     return out;
 }
 

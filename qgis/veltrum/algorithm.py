@@ -336,8 +336,8 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
         feedback.pushInfo(tr('{0} trees estimated, {1} refused.').format(
             summary.estimated, summary.refused))
         layer = QgsVectorLayer(path, 'ages', 'ogr')
-        index = layer.fields().lookupField(summary.added[-1]) \
-            if layer.isValid() and summary.added else -1
+        status = summary.field_of('status', self._description)
+        index = layer.fields().lookupField(status) if layer.isValid() and status else -1
         if index < 0:
             if summary.refused:
                 feedback.pushWarning(tr('The output {} could not be read back for the reasons '

@@ -112,6 +112,7 @@ class Description:
     first_category: Optional[int] = None                          # an index into categories
     fault: str = ''
     collision_rule: str = ''
+    added_columns: List[str] = field(default_factory=list)        # their names, in order
 
 
 _descriptions: Dict[tuple, Description] = {}
@@ -159,7 +160,8 @@ def read_description(text: str) -> Description:
             categories=categories,
             first_category=first - 1 if 1 <= first <= len(categories) else None,
             fault=str(data.get('fault', '')),
-            collision_rule=str(whole.get('collision_rule', {}).get('text', '')))
+            collision_rule=str(whole.get('collision_rule', {}).get('text', '')),
+            added_columns=[str(c['name']) for c in whole.get('added_columns', [])])
     except (ValueError, KeyError, TypeError, AttributeError):
         return Description()
 
@@ -257,7 +259,15 @@ class Summary:
     rows: int
     estimated: int
     refused: int
-    added: List[str]  # the added fields' names as written, status last; empty if not given
+    added: List[str]  # the added fields' names as written, in order; empty if not given
+
+    def field_of(self, column: str, description: Description) -> Optional[str]:
+        """The name as written of the added column of that name, by its place among the
+        columns that the program's description lists; None where the two do not agree."""
+        columns = description.added_columns
+        if column not in columns or len(columns) != len(self.added):
+            return None
+        return self.added[columns.index(column)]
 
 
 def read_summary(line: str) -> Optional[Summary]:

@@ -383,6 +383,40 @@ TEST(TreeFields, ReadAlternativesJoinsAndQuotedNamesAsTheyAre) {
         EXPECT_EQ(batch::TreeFieldsOf(text), fields) << text;
 }
 
+// A category given for every row of the run is a caution of each estimate; the same category
+// from the row's own field is not. The figures are the same either way.
+TEST(LayerMapping, CautionsACategoryGivenForTheWholeRun) {
+    const data::SpeciesData species = SmallSpecies();
+    const data::SpeciesMap map = Map();
+    const std::vector<std::string> fields{"tree", "girth", "unit", "category"};
+    const MemorySource source(fields, {Text("Oak"), Text("300"), Text("Cm"), Text("1")});
+    auto estimate = [&](bool forAll) {
+        batch::FieldChoice choice;
+        if (forAll) {
+            choice.category = "1";
+            choice.categoryField.clear();
+        }
+        batch::FieldMapping mapping(choice, &map, species.TreeTypeNames);
+        std::vector<std::string> missing;
+        mapping.Bind(fields, missing);
+        EXPECT_EQ(missing, std::vector<std::string>{});
+        batch::RowEstimator estimator(species, 2026);
+        batch::RowEstimate out;
+        EXPECT_TRUE(estimator.Estimate(mapping.EntryOf(source), out));
+        return out;
+    };
+    const batch::RowEstimate forAll = estimate(true);
+    const batch::RowEstimate ownField = estimate(false);
+    EXPECT_EQ(forAll.Text(calc::Added::Status), "ok");
+    EXPECT_EQ(forAll.Text(calc::Added::Cautions), calc::CategoryForAllCaution);
+    EXPECT_EQ(ownField.Text(calc::Added::Cautions), "");
+    for (std::size_t c = 0; c < calc::AddedColumnCount; ++c) {
+        if (c != static_cast<std::size_t>(calc::Added::Cautions)) {
+            EXPECT_EQ(forAll.texts[c], ownField.texts[c]) << calc::AddedColumns[c].name;
+        }
+    }
+}
+
 TEST(LayerMappingBind, NamesTheFieldsThatAreMissing) {
     batch::FieldChoice choice;
     choice.tree = batch::TreeFieldsOf("species,genus");

@@ -23,10 +23,13 @@ using testsupport::RowName;
 
 constexpr const char* Added = "core_age,ring_width,core_area,annual_increment,girth_shown,"
                               "diameter,radius,total_area,basal_minus_core,outer_age,age,"
-                              "planted,status";
+                              "planted,status,age_low,age_high,planted_low,planted_high,cautions";
 // Oak's champion cell '80/2.5' at 300 cm: the worked example.
-constexpr const char* Worked = "80,0.25,1257,31.58,300,95,47.5,7088.213,5831.213,185,265,1761,ok";
+constexpr const char* Worked =
+    "80,0.25,1257,31.58,300,95,47.5,7088.213,5831.213,185,265,1761,ok,265,398,1628,1761,";
 constexpr const char* Empty12 = ",,,,,,,,,,,,";
+// A refused row has no range and no cautions.
+constexpr const char* NoRange = ",,,,,";
 
 class SurveyProgram : public testing::Test {
 protected:
@@ -103,8 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "tree;category;unit;girth;decline;core_age;ring_width;core_area;annual_increment;"
                  "girth_shown;diameter;radius;total_area;basal_minus_core;outer_age;age;planted;"
-                 "status\nOak;Champion;Cm;300,0;0,4;80;0.25;1257;31.58;300;95;47.5;7088.213;"
-                 "5831.213;185;265;1761;ok\n",
+                 "status;age_low;age_high;planted_low;planted_high;cautions\nOak;Champion;Cm;"
+                 "300,0;0,4;80;0.25;1257;31.58;300;95;47.5;7088.213;5831.213;185;265;1761;ok;"
+                 "265;398;1628;1761;\n",
                  ""},
         // Kept on output: spreadsheets read a table without it in their own code page.
         TableRow{"ByteOrderMarkKept",
@@ -147,18 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  std::string("tree,category,unit,girth,") + Added + "\nOak,1,Cm,300," + Worked +
                      ",\nOak,1,Cm,300," + Worked + ",,\nOak,1,Cm,300," + Empty12 +
-                     "Too many fields in this row,,x\n",
+                     "Too many fields in this row" + NoRange + ",,x\n",
                  ""},
         // The program's own output read again: its added columns are estimated afresh where
         // they stand.
-        TableRow{"OwnOutputReplacedInPlace",
-                 std::string("id,tree,category,unit,girth,") + Added +
-                     ",note\n7,Oak,1,Cm,300,1,2,3,4,5,6,7,8,9,10,11,12,Too small !,by the gate\n",
-                 {},
-                 0,
-                 std::string("id,tree,category,unit,girth,") + Added + ",note\n7,Oak,1,Cm,300," +
-                     Worked + ",by the gate\n",
-                 ""},
+        TableRow{
+            "OwnOutputReplacedInPlace",
+            std::string("id,tree,category,unit,girth,") + Added +
+                ",note\n7,Oak,1,Cm,300,1,2,3,4,5,6,7,8,9,10,11,12,Too small !,1,2,3,4,x,by the "
+                "gate\n",
+            {},
+            0,
+            std::string("id,tree,category,unit,girth,") + Added + ",note\n7,Oak,1,Cm,300," +
+                Worked + ",by the gate\n",
+            ""},
         TableRow{
             "OwnOutputAsPrinted",
             "tree,category,unit,girth," + std::string(Added) + "\nOak,1,Cm,300," + Worked + "\n",
@@ -173,22 +179,35 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "status,tree,category,unit,girth,Age,core_age,ring_width,core_area,"
                  "annual_increment,girth_shown,diameter,radius,total_area,basal_minus_core,"
-                 "outer_age,age_veltrum,planted,status_veltrum\nfelled,Oak,1,Cm,300,old," +
+                 "outer_age,age_veltrum,planted,status_veltrum,age_low,age_high,planted_low,"
+                 "planted_high,cautions\nfelled,Oak,1,Cm,300,old," +
                      std::string(Worked) + "\n",
                  ""},
-        TableRow{"RefusedRowsKeepTheirPlace",
-                 "tree,category,unit,girth\nYew,1,Cm,300\nOak,Woodland,Cm,300\nOak,9,Cm,300\n"
-                 "Oak,1,Yards,300\nOak,1,Cm,10\nOak,1\nOak,1,Cm,300,extra\n",
+        TableRow{
+            "RefusedRowsKeepTheirPlace",
+            "tree,category,unit,girth\nYew,1,Cm,300\nOak,Woodland,Cm,300\nOak,9,Cm,300\n"
+            "Oak,1,Yards,300\nOak,1,Cm,10\nOak,1\nOak,1,Cm,300,extra\n",
+            {},
+            1,
+            std::string("tree,category,unit,girth,") + Added + "\nYew,1,Cm,300," + Empty12 +
+                "Unknown Tree type" + NoRange + "\nOak,Woodland,Cm,300," + Empty12 +
+                "No data available for this Tree and Category type" + NoRange + "\nOak,9,Cm,300," +
+                Empty12 + "Unknown Category" + NoRange +
+                "\nOak,1,Yards,300,80,0.25,1257,31.58,,,,,,,,," + "Unknown unit of measurement" +
+                NoRange + "\nOak,1,Cm,10,80,0.25,1257,31.58,,,,,,,,,Too small !" + NoRange +
+                "\nOak,1,,," + Empty12 + "Too few fields in this row" + NoRange +
+                "\nOak,1,Cm,300," + Empty12 + "Too many fields in this row" + NoRange + ",extra\n",
+            ""},
+        // A girth within the core is estimated as the window estimates it, with its caution.
+        TableRow{"WithinTheCoreCautioned",
+                 "tree,category,unit,girth\nOak,1,Cm,60\n",
                  {},
-                 1,
-                 std::string("tree,category,unit,girth,") + Added + "\nYew,1,Cm,300," + Empty12 +
-                     "Unknown Tree type\nOak,Woodland,Cm,300," + Empty12 +
-                     "No data available for this Tree and Category type\nOak,9,Cm,300," + Empty12 +
-                     "Unknown Category\nOak,1,Yards,300,80,0.25,1257,31.58,,,,,,,,," +
-                     "Unknown unit of measurement\nOak,1,Cm,10,80,0.25,1257,31.58,,,,,,,,,Too "
-                     "small !\nOak,1,,," +
-                     Empty12 + "Too few fields in this row\nOak,1,Cm,300," + Empty12 +
-                     "Too many fields in this row,extra\n",
+                 0,
+                 std::string("tree,category,unit,girth,") + Added +
+                     "\nOak,1,Cm,60,80,0.25,1257,31.58,60,19,9.5,283.5285,-973.4715,-31,49,1977,"
+                     "ok,49,64,1962,1977,\"girth within the core: the method is for trees past "
+                     "their core, and this age is the core's age less the years the tree has not "
+                     "yet grown\"\n",
                  ""},
         TableRow{"MissingColumn",
                  "tree,category,girth\nOak,1,300\n",
@@ -230,8 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "tree;category;unit;girth;core_age;ring_width;core_area;annual_increment;"
                  "girth_shown;diameter;radius;total_area;basal_minus_core;outer_age;age;planted;"
-                 "status\nOak;Champion;Feet;9.10;80;0,25;1257;31,58;9.10;95;47,5;7088,213;"
-                 "5831,213;185;265;1761;ok\n",
+                 "status;age_low;age_high;planted_low;planted_high;cautions\nOak;Champion;Feet;"
+                 "9.10;80;0,25;1257;31,58;9.10;95;47,5;7088,213;5831,213;185;265;1761;ok;265;"
+                 "398;1628;1761;\n",
                  ""},
         // The comma makes a figure a quoted field where it is also the delimiter.
         TableRow{"DecimalCommaWithCommas",
@@ -240,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  std::string("tree,category,unit,girth,") + Added +
                      "\nOak,Champion,Cm,300,80,\"0,25\",1257,\"31,58\",300,95,\"47,5\","
-                     "\"7088,213\",\"5831,213\",185,265,1761,ok\n",
+                     "\"7088,213\",\"5831,213\",185,265,1761,ok,265,398,1628,1761,\n",
                  ""},
         TableRow{"EmptyOutputName", Table0, {"-o", ""}, 2, "", "--output"},
         TableRow{"UnknownOption", "", {"--colour"}, 2, "", "--colour"},

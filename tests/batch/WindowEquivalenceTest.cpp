@@ -131,6 +131,21 @@ batch::AddedTexts TypedIntoTheWindow(const Entry& e) {
     out[10] = f.TotalAge.Caption;
     out[11] = f.PlantingYear.Caption;
     out[Status] = "ok";
+    // The range as the caption beside the age shows it, and its planting years and the cautions
+    // as the window's record keeps them.
+    const std::string range = f.AgeRange.Caption;
+    const ui::EntryState& entry = h.form.Entry();
+    if (range != "no range") {
+        const std::size_t to = range.find(" to ");
+        EXPECT_NE(to, std::string::npos) << range;
+        out[static_cast<std::size_t>(calc::Added::AgeLow)] = range.substr(0, to);
+        out[static_cast<std::size_t>(calc::Added::AgeHigh)] = range.substr(to + 4);
+        out[static_cast<std::size_t>(calc::Added::PlantedLow)] =
+            std::to_string(*entry.AgeRange.plantedLow);
+        out[static_cast<std::size_t>(calc::Added::PlantedHigh)] =
+            std::to_string(*entry.AgeRange.plantedHigh);
+    }
+    out[static_cast<std::size_t>(calc::Added::Cautions)] = entry.Cautions;
     return out;
 }
 
@@ -189,7 +204,7 @@ TEST_F(WindowEquivalence, EveryFigureAndRefusalIsTheWindows) {
 TEST_F(WindowEquivalence, TheEntriesReachEveryStepsRefusal) {
     std::vector<std::string> statuses;
     for (std::size_t i = 1; i < rows.size(); ++i)
-        statuses.push_back(rows[i].back());
+        statuses.push_back(rows[i][6 + Status]);
     for (const char* status :
          {"ok", "Too small !", "Too large !", "No data available for this Tree and Category type",
           "Cannot calculate from the data for this Tree and Category type",

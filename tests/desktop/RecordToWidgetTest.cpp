@@ -234,7 +234,7 @@ TEST_F(BindingTest, NamesEveryWidgetAfterItsControl) {
     h.model.Form1.ForEachControl(check);
     h.model.HelpVeltrum.ForEachControl(check);
     h.model.AboutVeltrum.ForEachControl(check);
-    EXPECT_EQ(controls, 49 + 2 + 5);
+    EXPECT_EQ(controls, 50 + 2 + 5);
     f.ForEachMenuItem([&](ui::MenuItem& item) {
         EXPECT_EQ(binding->ActionOf(item)->objectName().toStdString(), item.name);
     });

@@ -41,12 +41,15 @@ TEST_F(BindingTest, CaptionsFitTheirDesignBoxes) {
     h.model.Form1.ForEachControl(labels);
     h.model.HelpVeltrum.ForEachControl(labels);
     h.model.AboutVeltrum.ForEachControl(labels);
-    EXPECT_EQ(checked, 35 + 1 + 2); // every label that does not wrap
+    EXPECT_EQ(checked, 36 + 1 + 2); // every label that does not wrap
 
     // A figure that replaces a caption is fitted as it comes.
     f.StemDiameter.Caption = "2864.789";
+    // The widest range of ages of four digits beside the age.
+    f.AgeRange.Caption = "8888 to 8888";
     binding->Sync();
     check(f.StemDiameter);
+    check(f.AgeRange);
 }
 
 // The design fixes its own colours, and its black captions lie on the toolkit's window colour:

@@ -490,6 +490,11 @@ def keyboard_estimate(run):
     s.expect_figures(want)
     s.expect_label("Tree's age", want["TotalAge"])
     s.expect_label("Planted in", want["PlantingYear"])
+    # Under the age, its range: the ages with the good site (80/4) and inside woodland (70/2.5),
+    # the neighbours of the average site that have figures for oak.
+    ages = [int(s.figures_of(cell, "300", "Cm", 20)["TotalAge"])
+            for cell in ("80/4", "100/3.5", "70/2.5")]
+    s.expect_label("Age range", f"{min(ages)} to {max(ages)}")
     s.expect_enabled(["Print results", "DataBase", "Notes"], True)
     s.expect_colours({s.label("Tree's age"): ACTIVE_BACK, s.label("Planted in"): ACTIVE_BACK},
                      "the age and the planting year should be green on white",

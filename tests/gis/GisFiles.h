@@ -35,6 +35,14 @@ struct Layer {
     std::vector<Feature> features;
 };
 
+// The place of the layer's field of that name; the field count where it has none.
+inline std::size_t FieldIndex(const Layer& layer, std::string_view name) {
+    for (std::size_t i = 0; i < layer.fields.size(); ++i)
+        if (layer.fields[i].name == name)
+            return i;
+    return layer.fields.size();
+}
+
 inline void UseGdal() {
     static const bool registered = [] {
         GDALAllRegister();

@@ -193,7 +193,7 @@ TEST(FormatThatCannotHoldTheLayer, ATableGoesToTheShapefilesDbfNamed) {
     EXPECT_EQ(run.status, 0) << run.err;
     const gistest::Layer read = gistest::ReadLayer(out);
     ASSERT_EQ(read.features.size(), 1u);
-    EXPECT_EQ(read.features[0].values.back(), "ok");
+    EXPECT_EQ(read.features[0].values.at(gistest::FieldIndex(read, "status")), "ok");
 }
 
 TEST(NumbersNoBoundHolds, AreRefusedWithTheBoundTheyPass) {
@@ -252,9 +252,10 @@ TEST(NumbersNoBoundHolds, AreRefusedWithTheBoundTheyPass) {
     EXPECT_EQ(run.status, 1) << run.err;
     const gistest::Layer read = gistest::ReadLayer(out);
     ASSERT_EQ(read.features.size(), trees.size());
-    const std::size_t age = read.fields.size() - 3;
+    const std::size_t age = gistest::FieldIndex(read, "age");
+    const std::size_t status = gistest::FieldIndex(read, "status");
     for (std::size_t i = 0; i < trees.size(); ++i) {
-        EXPECT_EQ(read.features[i].values.back(), trees[i].status) << trees[i].id;
+        EXPECT_EQ(read.features[i].values.at(status), trees[i].status) << trees[i].id;
         if (std::string(trees[i].status) == "ok") {
             EXPECT_EQ(read.features[i].values[age], read.features.back().values[age])
                 << trees[i].id;

@@ -3,6 +3,7 @@
 // path gives for the same rows, in typed fields, every feature kept; each preset on a small file
 // in its dataset's own layout; bad input told with exit status 2, or refused row by row.
 
+#include "calc/AddedColumns.h"
 #include "tests/batch/RunProgram.h"
 #include "tests/gis/GisFiles.h"
 #include "tests/support/TempFolder.h"
@@ -63,12 +64,13 @@ Finished RunCommand(std::vector<std::string> all, const TempFolder& folder) {
 
 // The added fields, in their order, and their short forms.
 const std::vector<std::string> Added = {
-    "core_age", "ring_width", "core_area",  "annual_increment", "girth_shown",
-    "diameter", "radius",     "total_area", "basal_minus_core", "outer_age",
-    "age",      "planted",    "status"};
-const std::vector<OGRFieldType> AddedTypes = {OFTInteger, OFTReal,    OFTReal,  OFTReal, OFTString,
-                                              OFTReal,    OFTReal,    OFTReal,  OFTReal, OFTInteger,
-                                              OFTInteger, OFTInteger, OFTString};
+    "core_age", "ring_width", "core_area",        "annual_increment", "girth_shown",  "diameter",
+    "radius",   "total_area", "basal_minus_core", "outer_age",        "age",          "planted",
+    "status",   "age_low",    "age_high",         "planted_low",      "planted_high", "cautions"};
+const std::vector<OGRFieldType> AddedTypes = {
+    OFTInteger, OFTReal,    OFTReal,    OFTReal,    OFTString,  OFTReal,
+    OFTReal,    OFTReal,    OFTReal,    OFTInteger, OFTInteger, OFTInteger,
+    OFTString,  OFTInteger, OFTInteger, OFTInteger, OFTInteger, OFTString};
 
 // The sample survey as a layer of points in the given format: its columns as text fields.
 void SurveyAsLayer(const fs::path& path, const char* driver) {
@@ -511,9 +513,10 @@ TEST_P(OwnOutput, RunAgainReplacesTheAddedFieldsInPlace) {
     }
     EXPECT_GT(estimated, 0u);
     // The names as written are the ones the line for programs gives: planted is the twelfth of
-    // the thirteen.
+    // the added fields.
+    const std::size_t firstAdded = planted - static_cast<std::size_t>(calc::Added::Planted);
     std::string names;
-    for (std::size_t i = planted - 11; i < planted + 2; ++i)
+    for (std::size_t i = firstAdded; i < firstAdded + calc::AddedColumnCount; ++i)
         names += (names.empty() ? "" : ",") + twice.fields[i].name;
     EXPECT_TRUE(DoneLineOf(rerun.err).ends_with(" added=" + names)) << rerun.err;
 }
@@ -548,17 +551,19 @@ TEST_P(OwnOutput, AnOwnStatusKeepsItsNameAndTheAddedOneIsNamed) {
     const std::vector<std::string> names = FieldNamesOf(read);
     const std::string ours =
         std::string(format.driver) == "ESRI Shapefile" ? "status_vel" : "status_veltrum";
-    ASSERT_EQ(names.back(), ours);
+    const std::size_t added =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), ours) - names.begin());
+    ASSERT_LT(added, names.size());
     const std::size_t own =
         static_cast<std::size_t>(std::find(names.begin(), names.end(), "status") - names.begin());
     ASSERT_LT(own, names.size());
     EXPECT_EQ(read.features[0].values[own], "Alive");
     EXPECT_EQ(read.features[1].values[own], "Stump");
-    EXPECT_EQ(read.features[0].values.back(), "ok");
-    EXPECT_EQ(read.features[1].values.back(), "Too small !");
+    EXPECT_EQ(read.features[0].values[added], "ok");
+    EXPECT_EQ(read.features[1].values[added], "Too small !");
     EXPECT_TRUE(DoneLineOf(run.err).starts_with("done rows=2 estimated=1 refused=1 added="))
         << run.err;
-    EXPECT_TRUE(DoneLineOf(run.err).ends_with(",planted," + ours)) << run.err;
+    EXPECT_NE(DoneLineOf(run.err).find(",planted," + ours + ","), std::string::npos) << run.err;
 }
 
 // The output's layer takes the name given (a program that ran a converted copy of the user's

@@ -238,8 +238,9 @@ class QgisProcessTest(unittest.TestCase):
                       result.stdout)
         self.assertIn('  Unknown Tree type: 1 (Yew)\n', result.stdout)
         fields = [name for name, _, _ in read_layer(output)['fields']]
-        self.assertEqual(fields[-1], 'status_veltrum')
+        self.assertIn('status_veltrum', fields)
         self.assertIn('status', fields)
+        self.assertLess(fields.index('status'), fields.index('status_veltrum'))
 
     def test_a_field_named_with_a_comma_or_a_plus_is_that_field(self):
         # veltrum-batch reads "a, b" as a then b and "a+b" as the two joined: a field chosen in
@@ -435,7 +436,9 @@ class InProcessTest(unittest.TestCase):
         program = run_program(['--data', DATA, '--year', YEAR, '--category', '3', '-o', expected,
                                source])
         self.assertEqual(program.returncode, 0, program.stderr)
-        statuses = [values[-1] for _, _, values in read_layer(output)['features']]
+        layer = read_layer(output)
+        status = [name for name, _, _ in layer['fields']].index('status')
+        statuses = [values[status] for _, _, values in layer['features']]
         self.assertEqual(statuses, ['ok', 'ok', 'ok'])
         self.assertEqual(read_layer(output)['features'], read_layer(expected)['features'])
 

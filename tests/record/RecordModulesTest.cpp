@@ -68,6 +68,8 @@ ui::Record Oak() {
                  {"Outer stem age", "185", "years"},
                  {"Tree's age", "285", "years"},
                  {"Planted in", "1741", ""}};
+    r.range = {std::int16_t{285}, std::int16_t{418}, std::int16_t{1608}, std::int16_t{1741}};
+    r.cautions = "site category given for the whole run, not for this tree";
     r.notes = "Hollow at the base\r\nMeasured at 1.5 m";
     return r;
 }
@@ -166,9 +168,12 @@ TEST_P(PrintedRecord, HoldsEveryFigureTheNotesAndTheSourceOnOnePage) {
         {"Outer stem age", "185 years"},
         {"Tree's age", "285 years"},
         {"Planted in", "1741"},
+        {"Age range", "285 to 418 years (planted 1608 to 1741)"},
+        {"Cautions", "site category given for the whole run, not for this tree"},
         {"Notes", "Hollow at the base Measured at 1.5 m"},
         {"J. White (1998)", "Forestry Commission Information Note 12 (FCIN12)"},
         {"Treat the age as an estimate.", "Ages from girth are rough"},
+        {"mean deviation of 26 %", "Ranius, Niklasson & Berg 2009"},
         {"Veltrum 1.0.4.", "Printed on 2026-12-20"}};
     for (const auto& [name, value] : expected) {
         const qsizetype at = text.indexOf(QString::fromUtf8(name));
@@ -189,7 +194,8 @@ TEST_P(PrintedRecord, LongerNotesGiveOnePageOfSmallerText) {
     record.gridReference = "Behind the church";
     record.point.reset();
     record.notes.clear();
-    constexpr int Lines = 30;
+    // As many as the smallest text holds beside the range and the cautions.
+    constexpr int Lines = 27;
     for (int i = 1; i <= Lines; ++i)
         record.notes += "Line " + std::to_string(i) + " of the notes about this tree.\r\n";
     const QString pdf = Print(record, QImage());
@@ -493,31 +499,37 @@ TEST(SurveyModule, WritesTheRecordWithTheSurveyProgramsFieldsAndTypes) {
         OGRFieldType type;
         const char* value;
     };
-    const Field fields[] = {{"tree", OFTString, "Oak"},
-                            {"species", OFTString, "Quercus robur"},
-                            {"location", OFTString, "Windsor Great Park"},
-                            {"grid_ref", OFTString, "SU 970 730"},
-                            {"grid_precision", OFTInteger, "100"},
-                            {"date", OFTDate, "2004/09/24"},
-                            {"category", OFTString, "Champion"},
-                            {"unit", OFTString, "Cm"},
-                            {"girth", OFTString, "300"},
-                            {"decline", OFTInteger, "20"},
-                            {"notes", OFTString, "Hollow at the base\r\nMeasured at 1.5 m"},
-                            {"core_age", OFTInteger, "80"},
-                            {"ring_width", OFTReal, "0.25"},
-                            {"core_area", OFTReal, "1257"},
-                            {"annual_increment", OFTReal, "6.28"},
-                            {"girth_shown", OFTString, "300"},
-                            {"diameter", OFTReal, "95"},
-                            {"radius", OFTReal, "47.5"},
-                            {"total_area", OFTReal, "7088.213"},
-                            {"basal_minus_core", OFTReal, "5831.213"},
-                            {"outer_age", OFTInteger, "185"},
-                            {"age", OFTInteger, "285"},
-                            {"planted", OFTInteger, "1741"},
-                            {"status", OFTString, "ok"},
-                            {"veltrum_version", OFTString, "1.0.4"}};
+    const Field fields[] = {
+        {"tree", OFTString, "Oak"},
+        {"species", OFTString, "Quercus robur"},
+        {"location", OFTString, "Windsor Great Park"},
+        {"grid_ref", OFTString, "SU 970 730"},
+        {"grid_precision", OFTInteger, "100"},
+        {"date", OFTDate, "2004/09/24"},
+        {"category", OFTString, "Champion"},
+        {"unit", OFTString, "Cm"},
+        {"girth", OFTString, "300"},
+        {"decline", OFTInteger, "20"},
+        {"notes", OFTString, "Hollow at the base\r\nMeasured at 1.5 m"},
+        {"core_age", OFTInteger, "80"},
+        {"ring_width", OFTReal, "0.25"},
+        {"core_area", OFTReal, "1257"},
+        {"annual_increment", OFTReal, "6.28"},
+        {"girth_shown", OFTString, "300"},
+        {"diameter", OFTReal, "95"},
+        {"radius", OFTReal, "47.5"},
+        {"total_area", OFTReal, "7088.213"},
+        {"basal_minus_core", OFTReal, "5831.213"},
+        {"outer_age", OFTInteger, "185"},
+        {"age", OFTInteger, "285"},
+        {"planted", OFTInteger, "1741"},
+        {"status", OFTString, "ok"},
+        {"age_low", OFTInteger, "285"},
+        {"age_high", OFTInteger, "418"},
+        {"planted_low", OFTInteger, "1608"},
+        {"planted_high", OFTInteger, "1741"},
+        {"cautions", OFTString, "site category given for the whole run, not for this tree"},
+        {"veltrum_version", OFTString, "1.0.4"}};
     OGRFeatureDefn* definition = layer->GetLayerDefn();
     for (const Field& field : fields) {
         const int index = definition->GetFieldIndex(field.name);

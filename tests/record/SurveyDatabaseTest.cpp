@@ -166,6 +166,39 @@ TEST_F(SurveyDatabase, LaterTreesAreAddedAndATreeWithoutAPointHasNoGeometry) {
     EXPECT_EQ(next->GetGeometryRef(), nullptr);
 }
 
+// A survey database of an earlier version, without the range of the age: the field is added,
+// empty for the trees already recorded.
+TEST_F(SurveyDatabase, AnEarlierLayerGetsTheFieldsAddedLater) {
+    ASSERT_TRUE(gis::AppendToSurvey(file, Tree("Oak", gis::SurveyPoint{412350, 145650})).added);
+    gis::SurveyTree later = Tree("Beech", std::nullopt);
+    later.fields.push_back({"age_low", SurveyFieldType::Integer, true});
+    later.values.push_back(std::int64_t{128});
+    const gis::SurveyAppend second = gis::AppendToSurvey(file, later);
+    ASSERT_TRUE(second.added) << second.reason;
+    EXPECT_EQ(second.trees, 2);
+
+    Dataset dataset = Open(file);
+    ASSERT_TRUE(dataset);
+    OGRLayer* layer = dataset->GetLayerByName("trees");
+    ASSERT_NE(layer, nullptr);
+    const int at = layer->GetLayerDefn()->GetFieldIndex("age_low");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(layer->GetLayerDefn()->GetFieldDefn(at)->GetType(), OFTInteger);
+    std::unique_ptr<OGRFeature> first(layer->GetNextFeature());
+    std::unique_ptr<OGRFeature> next(layer->GetNextFeature());
+    ASSERT_TRUE(first && next);
+    EXPECT_TRUE(first->IsFieldNull(at));
+    EXPECT_EQ(next->GetFieldAsInteger(at), 128);
+
+    // A field that is not marked as added later is still refused where it is missing.
+    gis::SurveyTree other = Tree("Plane", std::nullopt);
+    other.fields.push_back({"girth", SurveyFieldType::String});
+    other.values.push_back(std::string("300"));
+    const gis::SurveyAppend refused = gis::AppendToSurvey(file, other);
+    EXPECT_FALSE(refused.added);
+    EXPECT_NE(refused.reason.find("has no field \"girth\""), std::string::npos) << refused.reason;
+}
+
 TEST_F(SurveyDatabase, AGeoPackageWithoutTreesGetsTheLayerAndKeepsItsOwn) {
     MakeGeoPackage(file, "hedges", wkbLineString, 27700,
                    [](OGRLayer& layer) { AddField(layer, "kind", OFTString); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The girth and decline steps, the notes and the two buttons.
 
+#include "calc/Estimate.h"
 #include "tests/ui/FormState.h"
 
 #include <string>
@@ -104,6 +105,50 @@ TEST_F(EntryTest, AcceptedGirthShowsTheOuterFiguresAndClosesTheResult) {
 
     h.TypeAndEnter(f.DeclineYears, "0");
     EXPECT_EQ(LookOf(f.TotalAge), BigLabel("49", true, ActiveBack, ResultText));
+}
+
+// The caption under the age shows the range once the age is shown, and nothing while the age
+// is taken back; the tree's cautions go with the estimate.
+TEST_F(EntryTest, RangeBesideTheAgeComesAndGoesWithIt) {
+    EXPECT_EQ(f.AgeRange.Caption, "");
+    RunTo(h, Stop::Decline);
+    EXPECT_EQ(f.AgeRange.Caption, "");
+    const Snapshot before = SnapshotOf(f);
+    h.TypeAndEnter(f.DeclineYears, "20");
+    // '80/2.5' at 300 cm with 20 years of decline is 285; the good site's '100/1.8', 418.
+    EXPECT_EQ(LookOf(f.TotalAge), BigLabel("285", true, ActiveBack, ResultText));
+    EXPECT_EQ(f.AgeRange.Caption, "285 to 418");
+    EXPECT_TRUE(Changed(before, SnapshotOf(f)).count("AgeRange"));
+    EXPECT_EQ(f.AgeRange.place, (ui::Place{3240, 1860, 1335, 255}));
+    EXPECT_EQ(f.AgeRange.accessibleDescription, "Age range");
+    EXPECT_EQ(h.form.Entry().Cautions, "");
+
+    // A girth within the core: the age stands, with its caution.
+    h.model.UserFocus(f.StemGirth);
+    h.TypeAndEnter(f.StemGirth, "60");
+    EXPECT_EQ(f.AgeRange.Caption, "");
+    h.TypeAndEnter(f.DeclineYears, "0");
+    EXPECT_EQ(LookOf(f.TotalAge), BigLabel("49", true, ActiveBack, ResultText));
+    EXPECT_EQ(f.AgeRange.Caption, "49 to 64");
+    EXPECT_EQ(h.form.Entry().Cautions, calc::WithinTheCoreCaution);
+
+    // Accepting the date again takes the age back, and its range with it.
+    h.model.UserFocus(f.MeasureDate);
+    h.Enter(f.MeasureDate);
+    EXPECT_EQ(f.AgeRange.Caption, "");
+}
+
+// One side only: the plane's good site has figures only on its better side.
+TEST_F(EntryTest, RangeOfOneSide) {
+    Route route;
+    route.tree = 2;     // Plane: '100/6', '60/6', '0/0'
+    route.category = 1; // Good site
+    RunTo(h, Stop::Notes, route);
+    const std::string age = f.TotalAge.Caption;
+    const std::string range = f.AgeRange.Caption;
+    ASSERT_NE(range.find(" to "), std::string::npos) << range;
+    // The range holds the age at one of its ends.
+    EXPECT_TRUE(range.rfind(age + " to ", 0) == 0 || range.ends_with(" to " + age)) << range;
 }
 
 struct DeclineRow {

@@ -138,6 +138,30 @@ class PageTest(ScratchTest):
                          "and commit the page it writes")
 
 
+class QuotedFiguresTest(unittest.TestCase):
+    """The help and the printed record quote the page's summary: the number of trees and their
+    mean error, rounded to a whole percent."""
+
+    def test_help_and_record_quote_the_committed_page(self):
+        with open(ARGS.page, encoding="utf-8") as handle:
+            page = handle.read()
+        rows = {row[0]: row for row in table(section(page, "Errors by tree type"))}
+        count = int(rows["All"][1])
+        mean = round(float(rows["All"][3].replace("\u2212", "-")))
+        source = os.path.dirname(os.path.dirname(os.path.abspath(ARGS.page)))
+        with open(os.path.join(ARGS.data, "Veltrum.TXT"), encoding="latin-1") as handle:
+            help_text = " ".join(handle.read().split())
+        with open(os.path.join(source, "printing", "RecordPage.cpp"), encoding="utf-8") as handle:
+            record = " ".join(handle.read().replace('"\n', "").replace('"', "").split())
+        # "too high for every one" holds while every estimate is older than the known age.
+        self.assertIn("%d of the %d estimates are older than the known age, 0 younger"
+                      % (count, count), page)
+        self.assertIn("own check on %d trees of known age found its ages too high for every one, "
+                      "by %d %% on average" % (count, mean), help_text)
+        self.assertIn("own check on %d trees of known age found its ages %d %% too high on "
+                      "average" % (count, mean), record)
+
+
 class RefusedTreeTest(ScratchTest):
     """A tree the program refuses keeps its row, with the refusal, and stays out of the sums."""
 

@@ -23,6 +23,8 @@ struct RowEntry {
     // The tree's name as its source gives it, for the refusal of a name that is no tree type;
     // empty where the tree field is the tree type itself.
     std::string_view treeName;
+    // The category was given for every row of the run (--category), not by the row.
+    bool categoryForAll = false;
 };
 
 class EntryMapping {

@@ -52,6 +52,8 @@ private:
     struct Core {
         calc::CoreEntry entry;
         calc::CoreCaptions captions;
+        // The cores of the categories next to this one, for the range of the age.
+        calc::NeighbourCores neighbours;
     };
     // The place of a name among the folded keys of a list, found again for later rows.
     std::optional<std::int16_t> NamePlace(std::uint32_t scope, std::string_view name,
@@ -75,7 +77,11 @@ private:
                                                     RowEstimate& out);
     // The decline's age and planting year written into out, or its refusal.
     bool EstimateDecline(const FieldValue& decline, const calc::CoreFigures& core,
-                         const calc::OuterFigures& outer, RowEstimate& out);
+                         const calc::OuterFigures& outer, RowEstimate& out,
+                         calc::DeclineEntry& accepted);
+    // The range of an accepted age and the cautions of the estimate, written into out.
+    void EstimateRange(const RowEntry& entry, const Core& core, const calc::OuterFigures& outer,
+                       const calc::DeclineEntry& decline, RowEstimate& out);
     // What was read from the texts of earlier rows, found again by the same texts.
     struct Memos;
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The columns that an estimate adds to a surveyed tree, in their order: the figures of the
-// window, then the status. Every program that writes estimates (the survey program's tables and
-// layers, the window's survey database) names them from this one table.
+// window, then the status, then the range of the age and the cautions. Every program that writes
+// estimates (the survey program's tables and layers, the window's survey database) names them from
+// this one table.
 
 #include <array>
 #include <cstddef>
@@ -38,10 +39,15 @@ enum class Added : std::size_t {
     OuterAge,
     Age,
     Planted,
-    Status
+    Status,
+    AgeLow,
+    AgeHigh,
+    PlantedLow,
+    PlantedHigh,
+    Cautions
 };
 
-inline constexpr std::size_t AddedColumnCount = 13;
+inline constexpr std::size_t AddedColumnCount = 18;
 
 inline constexpr std::array<AddedColumn, AddedColumnCount> AddedColumns = {{
     {"core_age", ColumnType::Integer, "core_age", "the age of the core, in years"},
@@ -60,6 +66,17 @@ inline constexpr std::array<AddedColumn, AddedColumnCount> AddedColumns = {{
     {"age", ColumnType::Integer, "age", "the estimated age: core, outer growth and decline"},
     {"planted", ColumnType::Integer, "planted", "the planting year: the current year less the age"},
     {"status", ColumnType::String, "status", "ok, or the refusal in the window's words"},
+    {"age_low", ColumnType::Integer, "age_low",
+     "the lowest age of the range: the age and the ages with the neighbouring site categories "
+     "that have figures for the tree type (empty where none has)"},
+    {"age_high", ColumnType::Integer, "age_high", "the highest age of the same range"},
+    {"planted_low", ColumnType::Integer, "plant_low",
+     "the earlier planting year of the range: the current year less age_high"},
+    {"planted_high", ColumnType::Integer, "plant_high",
+     "the later planting year of the range: the current year less age_low"},
+    {"cautions", ColumnType::String, "cautions",
+     "what weakens this estimate, in short words separated by semicolons; empty when nothing "
+     "does"},
 }};
 
 inline constexpr const AddedColumn& ColumnOf(Added column) {

@@ -47,6 +47,10 @@ Result<CoreFigures> CalculateCoreFigures(std::string_view cell);
 Result<Girth> ConvertGirth(std::string_view girthText, Unit unit);
 
 Result<OuterFigures> CalculateOuterFigures(float girthCm, const CoreFigures& core);
+// The same from the whole-centimetre diameter that the girth gives, which is all of the girth
+// that the outer figures depend on.
+Result<OuterFigures> CalculateOuterFiguresOfDiameter(std::int16_t diameterCm,
+                                                     const CoreFigures& core);
 
 // OuterAgeYears + CoreAgeYears + decline years, refused beyond 16 bits.
 Result<std::int16_t> CalculateTotalAge(std::int16_t outerAgeYears, std::int16_t coreAgeYears,

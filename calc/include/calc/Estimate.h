@@ -8,6 +8,7 @@
 #include "calc/AgeCalculation.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,5 +93,64 @@ DeclineEntry ReadDeclineEntry(std::string_view text, const CoreFigures& core,
 DeclineEntry ReadDeclineYears(std::string_view text, char decimalSeparator);
 DeclineEntry CompleteDeclineEntry(DeclineEntry years, const CoreFigures& core,
                                   const OuterFigures& outer, int currentYear);
+
+// The range beside an age: the ages the same tree gets with its site category judged one step
+// better and one step worse. The neighbours are the nearest categories before and after the
+// entered one, in the order of the species table, whose cells for the tree type have figures
+// (ReadCoreCell accepts them); a side without such a category has no neighbour. Each neighbour's
+// age comes from the same girth and decline years by the same steps as the age itself; a
+// neighbour whose girth or age is refused (an outer age or an age beyond 16 bits for that core)
+// gives nothing. The range runs from the lowest to the highest of the age and the neighbours'
+// ages, so it always holds the age; it is empty when no neighbour gives an age.
+struct NeighbourCores {
+    std::optional<CoreFigures> better; // the category before the entered one
+    std::optional<CoreFigures> worse;  // the category after it
+};
+// cellOf(category) is the tree type's cell for a category counted from 1, null where none;
+// category is the entered one, of categoryCount.
+NeighbourCores NeighboursOf(std::int16_t category, std::int16_t categoryCount,
+                            const std::function<const std::string*(std::int16_t)>& cellOf,
+                            std::string_view noDataCell);
+
+struct AgeRange {
+    std::optional<std::int16_t> ageLow;
+    std::optional<std::int16_t> ageHigh;
+    // The planting years of the two ends: plantedLow, the earlier year, is that of ageHigh;
+    // plantedHigh that of ageLow.
+    std::optional<std::int16_t> plantedLow;
+    std::optional<std::int16_t> plantedHigh;
+    bool Empty() const { return !ageLow; }
+};
+// estimate is the accepted decline entry of the age (its declineYears, age and planted) and
+// outer the outer figures of its girth. A neighbour's outer figures come from the same
+// whole-centimetre diameter, as the girth step would give them with that core: the girth's
+// bounds do not depend on the core, so only the outer figures can be refused there.
+AgeRange RangeOfAge(const OuterFigures& outer, const DeclineEntry& estimate,
+                    const NeighbourCores& neighbours, int currentYear);
+
+// What weakens an estimate, in short words, each a caution of its own; CautionsText joins them
+// with "; " (empty when none applies). The outer stem age is negative where the girth lies
+// within the core.
+inline constexpr std::string_view WithinTheCoreCaution =
+    "girth within the core: the method is for trees past their core, and this age is the core's "
+    "age less the years the tree has not yet grown";
+inline constexpr std::string_view CategoryForAllCaution =
+    "site category given for the whole run, not for this tree";
+inline constexpr std::string_view MeasuringHeightCaution = "girth measured away from 1.3 m";
+inline constexpr std::string_view EstimatedGirthCaution = "girth estimated, not measured";
+inline constexpr std::string_view PollardCaution = "a pollard or a tree of several stems";
+struct Cautions {
+    bool withinTheCore = false;
+    bool categoryForAll = false;
+    // Where the tree type was reached through a genus line of the species map, that caution in
+    // the words of the mapping that found it (naming the species and the type); else empty.
+    std::string genusLine;
+    // What a survey's own fields may say of the measurement; set where a mapping reads them.
+    bool measuredAwayFromBreastHeight = false;
+    bool girthEstimated = false;
+    bool pollardOrSeveralStems = false;
+};
+Cautions CautionsOf(const OuterFigures& outer);
+std::string CautionsText(const Cautions& cautions);
 
 } // namespace calc

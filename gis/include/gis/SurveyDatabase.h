@@ -20,6 +20,9 @@ enum class SurveyFieldType { Integer, Real, String, Date, DateTime };
 struct SurveyField {
     std::string name;
     SurveyFieldType type = SurveyFieldType::String;
+    // A field that the survey databases of earlier versions do not have: a layer without it
+    // gets it, empty for the trees already there, rather than being refused.
+    bool addedLater = false;
 };
 
 // A date or date and time as text: "yyyy-mm-dd" or "yyyy-mm-ddThh:mm:ssZ".
@@ -46,7 +49,8 @@ struct SurveyAppend {
 
 // Adds the tree to the GeoPackage at path: a new file is created whole (it appears only once
 // written); an existing GeoPackage without the layer gets it; a layer "trees" of another shape
-// (other geometry, coordinate system, or a field missing or of another type) is refused.
+// (other geometry, coordinate system, or a field missing or of another type) is refused, but for
+// a missing field addedLater, which is added to the layer in the same transaction.
 SurveyAppend AppendToSurvey(const std::string& path, const SurveyTree& tree);
 
 } // namespace gis

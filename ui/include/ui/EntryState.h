@@ -3,9 +3,11 @@
 // The estimate being entered: what each accepted step has chosen or computed so far.
 
 #include "calc/AgeCalculation.h"
+#include "calc/Estimate.h"
 #include "calc/Unit.h"
 
 #include <cstdint>
+#include <string>
 
 namespace ui {
 
@@ -17,6 +19,9 @@ struct EntryState {
     float GirthCm = 0;
     calc::OuterFigures OuterFigures;
     std::int16_t DeclineYearsValue = 0;
+    // Of the age shown: its range over the neighbouring categories, and what weakens it.
+    calc::AgeRange AgeRange;
+    std::string Cautions;
 };
 
 } // namespace ui

@@ -28,6 +28,10 @@ std::array<Control*, 9> EntryFields(Form1Window& f);
 // The help topic of one of the entry fields.
 std::int16_t TopicOf(Form1Window& f, const Control& field);
 
+// The caption beside the age: "140 to 233", or "no range" where no neighbouring category gives
+// an age.
+std::string AgeRangeCaption(const calc::AgeRange& range);
+
 // The year of the platform's clock; 0 without one.
 int CurrentYear(const Platform& platform);
 std::string CurrentYearText(const Platform& platform);

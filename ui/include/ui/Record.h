@@ -6,7 +6,9 @@
 // the survey file and the survey database itself sit behind the interfaces below, done by the
 // desktop binding and by fakes in the tests.
 
+#include "calc/AddedColumns.h"
 #include "calc/AgeCalculation.h"
+#include "calc/Estimate.h"
 #include "calc/GridReference.h"
 #include "data/SpeciesData.h"
 #include "ui/CurrentTopic.h"
@@ -15,6 +17,7 @@
 #include "ui/WindowModel.h"
 #include "ui/Windows.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -59,6 +62,10 @@ struct Record {
     std::int16_t age = 0;
     std::int16_t planted = 0;
     std::vector<RecordFigure> figures;
+    // The range of the age over the neighbouring categories (empty where none gives an age),
+    // and what weakens the estimate, in short words (empty when nothing does).
+    calc::AgeRange range;
+    std::string cautions;
 
     std::string notes;
     std::shared_ptr<const Image> picture; // null when the tree type has none
@@ -68,6 +75,12 @@ struct Record {
     // the tree type.
     bool SameEstimate(const Record& other) const;
 };
+
+// The texts of the estimate's added columns (calc/AddedColumns.h), in their order, as the survey
+// program writes them for the same entry: the window's texts with "." for the point, the range
+// and the cautions; empty where a column has no value. The one list of the figures in order for
+// every writer of a record (the survey database, the page's kept trees).
+std::array<std::string, calc::AddedColumnCount> AddedTextsOf(const Record& record);
 
 // The record of the estimate on the main window, or none while the estimate is not finished:
 // the decline years accepted and nothing entered again since, so that every figure is on
@@ -205,6 +218,11 @@ constexpr std::uint64_t RecordLayout() {
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, TotalAreaSqCm);
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, BasalMinusCoreSqCm);
     VELTRUM_LAYOUT_MEMBER(calc::OuterFigures, OuterAgeYears);
+    tag.Type<calc::AgeRange>();
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, ageLow);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, ageHigh);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, plantedLow);
+    VELTRUM_LAYOUT_MEMBER(calc::AgeRange, plantedHigh);
     tag.Type<RecordFigure>();
     VELTRUM_LAYOUT_MEMBER(RecordFigure, name);
     VELTRUM_LAYOUT_MEMBER(RecordFigure, text);
@@ -227,6 +245,8 @@ constexpr std::uint64_t RecordLayout() {
     VELTRUM_LAYOUT_MEMBER(Record, age);
     VELTRUM_LAYOUT_MEMBER(Record, planted);
     VELTRUM_LAYOUT_MEMBER(Record, figures);
+    VELTRUM_LAYOUT_MEMBER(Record, range);
+    VELTRUM_LAYOUT_MEMBER(Record, cautions);
     VELTRUM_LAYOUT_MEMBER(Record, notes);
     VELTRUM_LAYOUT_MEMBER(Record, picture);
     VELTRUM_LAYOUT_MEMBER(Record, version);

@@ -74,6 +74,8 @@ struct Form1Window : Window {
     Label StemRadius;
     Label TotalBasal;
     Label SeeAlso;
+    // Under the age, above "Planted in": the range of the age, empty until an age is shown.
+    Label AgeRange;
 
     // Fixed captions.
     Label AgeHeading;
@@ -111,7 +113,7 @@ struct Form1Window : Window {
         f(PageSize), f(TreePicture);
         f(Species), f(TotalAge), f(PlantingYear), f(VersionLevel), f(Logo), f(CoreAge);
         f(CoreRingWidth), f(CoreArea), f(AnnualGrowth), f(BasalMinusCore), f(StemDiameter);
-        f(OuterAge), f(StemRadius), f(TotalBasal), f(SeeAlso);
+        f(OuterAge), f(StemRadius), f(TotalBasal), f(SeeAlso), f(AgeRange);
         f(AgeHeading), f(PlantedHeading), f(CoreAgeCaption), f(CoreAgeUnit), f(RingWidthCaption),
             f(RingWidthUnit), f(CoreAreaCaption);
         f(CoreAreaUnit), f(AnnualGrowthCaption), f(AnnualGrowthUnit), f(BasalMinusCoreCaption),
