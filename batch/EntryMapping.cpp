@@ -5,6 +5,20 @@
 
 namespace batch {
 
+std::string MatchCaution(const RowEntry& entry) {
+    if (!entry.matchedBy || !entry.matchedBy->genus)
+        return {};
+    constexpr std::string_view Arrow = " \xE2\x86\x92 "; // →
+    return "the tree type was reached through a genus line of the species map: " +
+           std::string(entry.treeName) + std::string(Arrow) + entry.matchedBy->entry->treeType;
+}
+
+ColumnsByName::ColumnsByName(const data::SpeciesMap* map, const std::vector<std::string>& treeTypes)
+    : m_map(map) {
+    for (const std::string& name : treeTypes)
+        m_treeTypes.push_back(calc::FoldedCase(calc::WithoutSurroundingBlanks(name)));
+}
+
 void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
                          std::vector<std::string>& missing) {
     struct Wanted {
@@ -28,12 +42,31 @@ void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
 }
 
 RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
-    return {row.Field(*m_tree),
-            row.Field(*m_category),
-            row.Field(*m_unit),
-            row.Field(*m_girth),
-            m_decline ? row.Field(*m_decline) : FieldValue{},
-            {}};
+    RowEntry entry{row.Field(*m_tree),
+                   row.Field(*m_category),
+                   row.Field(*m_unit),
+                   row.Field(*m_girth),
+                   m_decline ? row.Field(*m_decline) : FieldValue{},
+                   {},
+                   {},
+                   {}};
+    // The window's tree types come first; a name that is none of them goes through the map.
+    // A name that neither knows keeps the table's own refusal, without its name.
+    if (m_map && entry.tree.Kind() == FieldKind::Text) {
+        const std::string folded =
+            calc::FoldedCase(calc::WithoutSurroundingBlanks(entry.tree.Text()));
+        bool isTreeType = false;
+        for (const std::string& type : m_treeTypes)
+            isTreeType = isTreeType || type == folded;
+        if (!isTreeType)
+            if (const std::optional<data::SpeciesMap::Match> match =
+                    m_map->Find(entry.tree.Text())) {
+                entry.treeName = calc::WithoutSurroundingBlanks(entry.tree.Text());
+                entry.matchedBy = match;
+                entry.tree = FieldValue::OfText(match->entry->treeType);
+            }
+    }
+    return entry;
 }
 
 } // namespace batch

@@ -239,10 +239,15 @@ bool Refuse(RowEstimate& out, std::string_view why) {
 bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     Clear(out);
     const std::optional<std::int16_t> treeType = TreeTypeOf(entry.tree);
-    if (!treeType)
+    if (!treeType) {
+        if (entry.tree.Kind() == FieldKind::Empty ||
+            (entry.tree.Kind() == FieldKind::Text &&
+             calc::WithoutSurroundingBlanks(entry.tree.Text()).empty()))
+            return Refuse(out, NoTreeType);
         return entry.treeName.empty()
                    ? Refuse(out, UnknownTreeType)
                    : Refuse(out, std::string(UnknownTreeType) + ": " + std::string(entry.treeName));
+    }
     const std::optional<std::int16_t> categoryNumber = CategoryOf(entry.category);
     if (!categoryNumber)
         return Refuse(out, UnknownCategory);
@@ -258,6 +263,9 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
+    // The mapping's own refusal of the size names what it could not read.
+    if (!entry.sizeRefusal.empty())
+        return Refuse(out, entry.sizeRefusal);
     if (!unitPlace)
         return Refuse(out, UnknownUnit);
     const std::optional<calc::OuterFigures> outer =

@@ -18,8 +18,10 @@ LayerSource::LayerSource(const batch::Options& options) {
         m_request.openOptions.push_back("X_POSSIBLE_NAMES=" + options.layers.xField);
     if (!options.layers.yField.empty())
         m_request.openOptions.push_back("Y_POSSIBLE_NAMES=" + options.layers.yField);
-    if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
-        m_request.latLonField = preset->latLonField;
+    if (!options.layers.pointField.empty())
+        m_request.latLonFields = {options.layers.pointField};
+    else if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
+        m_request.latLonFields = batch::NamesOf(preset->latLonField);
 }
 
 bool LayerSource::Start() {
@@ -52,6 +54,10 @@ batch::FieldValue LayerSource::Field(std::size_t index) const {
         break;
     }
     return {};
+}
+
+std::optional<std::string> LayerSource::Member(std::size_t index, std::string_view key) const {
+    return m_reader ? m_reader->Member(index, key) : std::nullopt;
 }
 
 long long LayerSource::Line() const {

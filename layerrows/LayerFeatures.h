@@ -28,6 +28,7 @@ public:
     const std::string& Fault() const override { return m_fault; }
     std::size_t FieldCount() const override { return FieldNames().size(); }
     batch::FieldValue Field(std::size_t index) const override;
+    std::optional<std::string> Member(std::size_t index, std::string_view key) const override;
     long long Line() const override;
 
     // The layer, once started.
