@@ -69,7 +69,8 @@ std::string Footer() {
     columns += line;
     return R"(Columns of the table (the header row names them; letter case and blanks around
 the names do not matter):
-  tree      a tree type as listed in Trees.dat, e.g. Oak
+  tree      a tree type as listed in Trees.dat, e.g. Oak, or a name that the
+            species map (Species.map beside Trees.dat, or --species-map) maps to one
   category  a category as listed in Trees.dat, or its number counted from 1
   unit      Feet, In, Cm, MM or Meters
   girth     the girth as typed into the window; in Feet, 10.6 is 10 ft 6 in
