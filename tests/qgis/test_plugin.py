@@ -222,7 +222,7 @@ class QgisProcessTest(unittest.TestCase):
                       result.stdout)
         for line in ('  No data available for this Tree and Category type: 1',
                      '  Unknown Tree type: 1 (Yew)', '  Unknown Category: 1',
-                     '  Too small !: 1', '  Unknown unit of measurement: 1'):
+                     '  Too small !: 1', '  Unknown unit of measurement: 1 (Parsecs)'):
             self.assertIn(line + '\n', result.stdout)
 
     def test_faults_are_reported_in_words_without_a_traceback(self):
