@@ -41,6 +41,22 @@ void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
     }
 }
 
+std::optional<data::SpeciesMap::Match> ColumnsByName::MapMatchOf(std::string_view text) const {
+    if (const auto seen = m_seen.find(text); seen != m_seen.end())
+        return seen->second;
+    const std::string folded = calc::FoldedCase(calc::WithoutSurroundingBlanks(text));
+    bool isTreeType = false;
+    for (const std::string& type : m_treeTypes)
+        isTreeType = isTreeType || type == folded;
+    const std::optional<data::SpeciesMap::Match> match =
+        isTreeType ? std::nullopt : m_map->Find(text);
+    // Kept for a few hundred texts; a table of more distinct names reads them afresh.
+    if (m_seen.size() >= 512)
+        m_seen.clear();
+    m_seen.emplace(std::string(text), match);
+    return match;
+}
+
 RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
     RowEntry entry{row.Field(*m_tree),
                    row.Field(*m_category),
@@ -52,20 +68,12 @@ RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
                    {}};
     // The window's tree types come first; a name that is none of them goes through the map.
     // A name that neither knows keeps the table's own refusal, without its name.
-    if (m_map && entry.tree.Kind() == FieldKind::Text) {
-        const std::string folded =
-            calc::FoldedCase(calc::WithoutSurroundingBlanks(entry.tree.Text()));
-        bool isTreeType = false;
-        for (const std::string& type : m_treeTypes)
-            isTreeType = isTreeType || type == folded;
-        if (!isTreeType)
-            if (const std::optional<data::SpeciesMap::Match> match =
-                    m_map->Find(entry.tree.Text())) {
-                entry.treeName = calc::WithoutSurroundingBlanks(entry.tree.Text());
-                entry.matchedBy = match;
-                entry.tree = FieldValue::OfText(match->entry->treeType);
-            }
-    }
+    if (m_map && entry.tree.Kind() == FieldKind::Text)
+        if (const std::optional<data::SpeciesMap::Match> match = MapMatchOf(entry.tree.Text())) {
+            entry.treeName = calc::WithoutSurroundingBlanks(entry.tree.Text());
+            entry.matchedBy = match;
+            entry.tree = FieldValue::OfText(match->entry->treeType);
+        }
     return entry;
 }
 

@@ -7,9 +7,11 @@
 #include "data/SpeciesMap.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace batch {
@@ -61,9 +63,24 @@ public:
     RowEntry EntryOf(const RowSource& row) const override;
 
 private:
+    // What a tree's text gives: none for a tree type of Trees.dat or a name the map does not
+    // know, else the map's line.
+    std::optional<data::SpeciesMap::Match> MapMatchOf(std::string_view text) const;
+
     const data::SpeciesMap* m_map = nullptr;
     std::vector<std::string> m_treeTypes; // folded
     std::optional<std::size_t> m_tree, m_category, m_unit, m_girth, m_decline;
+    // The texts of earlier rows' trees, looked up again without folding them: a table names its
+    // few tree types over and over.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    mutable std::unordered_map<std::string, std::optional<data::SpeciesMap::Match>, TextHash,
+                               std::equal_to<>>
+        m_seen;
 };
 
 } // namespace batch
