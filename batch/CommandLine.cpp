@@ -4,6 +4,7 @@
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
 #include "calc/AddedColumns.h"
+#include "calc/Unit.h"
 
 #include <CLI/CLI.hpp>
 
@@ -54,6 +55,17 @@ const CLI::Validator NamesAnInput(
     },
     "", "NamesAnInput");
 
+// "Feet, In, Cm, MM or Meters", from the one table of units.
+std::string UnitNames() {
+    std::string names;
+    for (std::size_t i = 0; i < calc::Units.size(); ++i)
+        names += std::string(i == 0                        ? ""
+                             : i + 1 == calc::Units.size() ? " or "
+                                                           : ", ") +
+                 std::string(calc::Units[i].name);
+    return names;
+}
+
 std::string Footer() {
     std::string columns;
     std::string line = " ";
@@ -72,7 +84,9 @@ the names do not matter):
   tree      a tree type as listed in Trees.dat, e.g. Oak, or a name that the
             species map (Species.map beside Trees.dat, or --species-map) maps to one
   category  a category as listed in Trees.dat, or its number counted from 1
-  unit      Feet, In, Cm, MM or Meters
+  unit      )" +
+           UnitNames() +
+           R"(
   girth     the girth as typed into the window; in Feet, 10.6 is 10 ft 6 in
   decline   the years of decline (optional; empty or absent means 0)
 A comma in the girth or decline is read as the decimal point. Every other column
@@ -81,7 +95,8 @@ is read as Windows-1252 and written as UTF-8. A table without a required column
 is refused.
 
 Columns added, in this order (replaced in place in a table that holds all of
-them in this order; named with the suffix _veltrum where the table has the name):
+them in this order; named with the suffix _veltrum, then _veltrum2 and on, where
+the table has the name):
 )" + columns +
            R"(
 Each figure is written as the window shows it, with "." as the decimal point
@@ -100,8 +115,7 @@ Example:
 const CLI::Validator NamesAUnit(
     [](const std::string& text) -> std::string {
         if (!UnitNamed(text))
-            return "a unit is Feet, In, Cm, MM or Meters (or ft, in, cm, mm, m); got \"" + text +
-                   "\"";
+            return "a unit is " + UnitNames() + " (or ft, in, cm, mm, m); got \"" + text + "\"";
         return {};
     },
     "UNIT", "NamesAUnit");
@@ -134,6 +148,9 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
                      "The output's OGR driver, as ogr2ogr -f names it (GPKG, GeoJSON, \"ESRI "
                      "Shapefile\", FlatGeobuf, CSV...); default: the one -o's extension names, "
                      "else the input's");
+    group.add_option("--output-layer", layers.outputLayer,
+                     "The name of the output's layer, where its format names layers (default: "
+                     "the input layer's)");
     group
         .add_option("--preset", layers.preset,
                     "The field layout of a published dataset: " + PresetNames() +
@@ -141,7 +158,8 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
         ->check(NamesAPreset);
     group.add_option("--tree-field", layers.treeField,
                      "The field of the tree: a tree type, species, common name or genus; "
-                     "\"a,b\" tries a then b, \"a+b\" joins the two fields (default: tree)");
+                     "\"a,b\" tries a then b, \"a+b\" joins the two fields, a name in double "
+                     "quotes is that one field (default: tree)");
     CLI::Option* girth = group.add_option("--girth-field", layers.girthField,
                                           "The field of the girth (default: girth)");
     group
@@ -149,11 +167,11 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
                     "The field of the stem's diameter, instead of the girth: the girth is pi "
                     "times the diameter")
         ->excludes(girth);
-    CLI::Option* unit = group
-                            .add_option("--unit", layers.unit,
-                                        "The unit of every size that does not carry its own: "
-                                        "Feet, In, Cm, MM or Meters")
-                            ->check(NamesAUnit);
+    CLI::Option* unit =
+        group
+            .add_option("--unit", layers.unit,
+                        "The unit of every size that does not carry its own: " + UnitNames())
+            ->check(NamesAUnit);
     group.add_option("--unit-field", layers.unitField, "The field of the unit (default: unit)")
         ->excludes(unit);
     CLI::Option* category = group.add_option(
@@ -242,6 +260,10 @@ void DeclareOptions(CLI::App& app, Options& options) {
         ->excludes("--progress");
     DeclareLayerOptions(app, options.layers);
     DeclareNamingOptions(app, options);
+    app.add_flag("--describe", options.describe,
+                 "Print what the program knows, for programs that run it: the units, the "
+                 "presets, the categories of the --data folder, the added columns and the "
+                 "version, as JSON (see the manual page), and exit");
     app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRUM_VERSION);
     app.footer(Footer());
 }

@@ -213,6 +213,7 @@ void CsvSink::Start(const RowSource& source, const AddedLayout& added) {
     const std::vector<std::string>& names = source.FieldNames();
     m_width = names.size();
     m_inPlace = added.inPlace;
+    m_addedNames.assign(added.names.begin(), added.names.end());
     std::string& out = m_buffer;
     if (source.MarkedUtf8())
         out.append(data::Utf8ByteOrderMark);

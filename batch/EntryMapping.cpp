@@ -34,7 +34,7 @@ void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
     for (const Wanted& w : wanted) {
         *w.column = std::nullopt;
         for (std::size_t i = 0; i < fieldNames.size() && !*w.column; ++i)
-            if (calc::FoldedCase(calc::WithoutSurroundingBlanks(fieldNames[i])) == w.name)
+            if (calc::FoldedName(fieldNames[i]) == w.name)
                 *w.column = i;
         if (w.required && !*w.column)
             missing.emplace_back(w.name);

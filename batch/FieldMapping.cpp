@@ -3,11 +3,13 @@
 
 #include "batch/RowEstimator.h"
 #include "calc/TextCase.h"
+#include "calc/Unit.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace batch {
 
@@ -19,9 +21,7 @@ std::string_view Trimmed(std::string_view text) {
     return calc::WithoutSurroundingBlanks(text);
 }
 
-std::string Folded(std::string_view text) {
-    return calc::FoldedCase(Trimmed(text));
-}
+constexpr auto Folded = calc::FoldedName;
 
 struct UnitAlias {
     std::string_view written;
@@ -58,6 +58,21 @@ std::size_t LeadingNumber(std::string_view text, double& out) {
             point = true;
         } else {
             break;
+        }
+    }
+    // An exponent, as the window reads one: "1e3" is 1000.
+    if (any && i + 1 < text.size() &&
+        std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (text[j] == '-' || text[j] == '+')
+            exponent.push_back(text[j++]);
+        const std::size_t first = j;
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            exponent.push_back(text[j++]);
+        if (j > first) {
+            digits += exponent;
+            i = j;
         }
     }
     if (!any)
@@ -121,13 +136,21 @@ bool IsBound(std::string_view text) {
 
 std::optional<std::string_view> UnitNamed(std::string_view text) {
     const std::string folded = Folded(text);
-    for (const std::string_view name : {"Feet", "In", "Cm", "MM", "Meters"})
-        if (Folded(name) == folded)
-            return name;
+    for (const calc::UnitRow& row : calc::Units)
+        if (Folded(row.name) == folded)
+            return row.name;
     for (const UnitAlias& alias : UnitAliases)
         if (alias.written == folded)
             return alias.unit;
     return std::nullopt;
+}
+
+std::vector<std::string_view> SpellingsOf(std::string_view unitName) {
+    std::vector<std::string_view> spellings;
+    for (const UnitAlias& alias : UnitAliases)
+        if (alias.unit == unitName)
+            spellings.push_back(alias.written);
+    return spellings;
 }
 
 SizeText ReadSizeText(std::string_view text) {
@@ -213,23 +236,40 @@ std::optional<std::string> TagValue(std::string_view tags, std::string_view key)
 
 std::vector<std::vector<std::string>> TreeFieldsOf(std::string_view text) {
     std::vector<std::vector<std::string>> alternatives;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = std::min(text.find(',', start), text.size());
-        const std::string_view alternative = text.substr(start, comma - start);
-        std::vector<std::string> joined;
-        std::size_t from = 0;
-        while (from <= alternative.size()) {
-            const std::size_t plus = std::min(alternative.find('+', from), alternative.size());
-            const std::string_view name = Trimmed(alternative.substr(from, plus - from));
-            if (!name.empty())
-                joined.emplace_back(name);
-            from = plus + 1;
+    std::vector<std::string> joined;
+    std::string name;
+    bool quoted = false; // the name was given in quotes: taken as it is, its "," and "+" too
+    auto endName = [&] {
+        if (quoted || !Trimmed(name).empty())
+            joined.emplace_back(quoted ? name : std::string(Trimmed(name)));
+        name.clear();
+        quoted = false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && !quoted && Trimmed(name).empty()) {
+            name.clear();
+            quoted = true;
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"' && (i + 1 == text.size() || text[i + 1] != '"'))
+                    break;
+                if (text[i] == '"')
+                    ++i; // a doubled quote is one quote of the name
+                name.push_back(text[i]);
+            }
+        } else if (c == ',' || c == '+') {
+            endName();
+            if (c == ',' && !joined.empty())
+                alternatives.push_back(std::exchange(joined, {}));
+        } else if (!quoted) {
+            name.push_back(c);
+        } else if (c != ' ' && c != '\t') {
+            name.push_back(c); // after the closing quote, up to the next "," or "+"
         }
-        if (!joined.empty())
-            alternatives.push_back(std::move(joined));
-        start = comma + 1;
     }
+    endName();
+    if (!joined.empty())
+        alternatives.push_back(std::move(joined));
     return alternatives;
 }
 

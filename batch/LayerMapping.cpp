@@ -4,10 +4,10 @@
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
 #include "calc/TextCase.h"
+#include "data/FileSystem.h"
 #include "data/SpeciesMap.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 #include <variant>
@@ -30,14 +30,17 @@ bool ReadRunSpeciesMap(const Options& options, const data::SpeciesData& species,
         fault = "the species map " + path.string() + " is not a file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    data::FolderFiles folder(path.parent_path());
+    const data::OpenedFile opened = folder.OpenWithReason(path.filename().string());
+    if (!opened.stream) {
         fault = "cannot read the species map " + path.string();
         return false;
     }
-    auto read = data::ReadSpeciesMap(in);
+    auto read = data::ReadSpeciesMap(*opened.stream);
     if (const auto* bad = std::get_if<data::SpeciesMapFault>(&read)) {
-        fault = path.string() + " line " + std::to_string(bad->line) + ": " + bad->message;
+        const std::string where =
+            bad->line > 0 ? path.string() + " line " + std::to_string(bad->line) : path.string();
+        fault = where + ": " + bad->message;
         return false;
     }
     map = std::move(std::get<data::SpeciesMap>(read));

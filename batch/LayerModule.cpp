@@ -3,6 +3,7 @@
 
 #include "calc/TextCase.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -22,13 +23,16 @@ bool IsStandardStream(const std::string& name) {
     return name.empty() || name == "-";
 }
 
+// A name of the CSV that the survey program reads itself.
+bool ReadsAsCsv(const std::string& path) {
+    const std::string extension = calc::FoldedCase(fs::path(path).extension().string());
+    return extension == ".csv" || extension == ".tsv" || extension == ".txt" || extension == ".psv";
+}
+
 // A GIS format other than the CSV that the survey program reads itself.
 bool NamesLayerFormat(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    if (extension.size() < 2)
-        return false;
-    extension = calc::FoldedCase(extension.substr(1));
-    if (extension == "csv" || extension == "tsv" || extension == "txt" || extension == "psv")
+    const std::string extension = fs::path(path).extension().string();
+    if (extension.size() < 2 || ReadsAsCsv(path))
         return false;
     // GDAL's drivers decide the rest. Without the module the run is taken to be over layers,
     // and ends with the reason.
@@ -104,6 +108,56 @@ bool RunsOverLayers(const Options& options) {
             return true;
     }
     return !IsStandardStream(options.output) && NamesLayerFormat(options.output);
+}
+
+bool ReadsTableItself(const Options& options) {
+    if (IsStandardStream(options.input))
+        return false;
+    std::error_code error;
+    return !fs::is_directory(options.input, error) && ReadsAsCsv(options.input);
+}
+
+bool WritesTableItself(const Options& options) {
+    const std::string& format = options.layers.format;
+    if (!format.empty())
+        return calc::FoldedCase(format) == "csv";
+    return IsStandardStream(options.output) || ReadsAsCsv(options.output);
+}
+
+std::string TableOptionsFault(const Options& options) {
+    const LayerOptions& layers = options.layers;
+    if (!layers.openOptions.empty())
+        return options.input + " is a table that veltrum-batch reads itself, not through GDAL: " +
+               "--open-option does not apply to it";
+    const std::string stem = fs::path(options.input).stem().string();
+    if (!layers.layer.empty() && calc::FoldedCase(layers.layer) != calc::FoldedCase(stem))
+        return options.input + " has no layer " + layers.layer + "; its layers: " + stem;
+    return {};
+}
+
+char TableDelimiter(const Options& options, int fd) {
+    // The header: the bytes up to the first line end outside quotes.
+    char bytes[65536];
+    const ssize_t size = pread(fd, bytes, sizeof bytes, 0);
+    if (size <= 0)
+        return options.delimiter;
+    std::array<std::size_t, 256> counts{};
+    bool quoted = false;
+    for (ssize_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\n' || c == '\r'))
+            break;
+        else if (!quoted)
+            ++counts[c];
+    }
+    if (options.delimiter != ',' || counts[','] > 0)
+        return options.delimiter;
+    for (const char other : {';', '\t', '|'})
+        if (counts[static_cast<unsigned char>(other)] > 0)
+            return other;
+    return options.delimiter;
 }
 
 } // namespace batch

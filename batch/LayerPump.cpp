@@ -5,7 +5,7 @@
 
 namespace batch {
 
-std::unique_ptr<EntryMapping> LayerPump::Mapping(const RunContext& run, std::string&) {
+std::unique_ptr<EntryMapping> FieldMappedPump::Mapping(const RunContext& run, std::string&) {
     return LayerMapping(run.options, run.species, run.speciesMap);
 }
 

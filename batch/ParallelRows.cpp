@@ -515,15 +515,11 @@ std::optional<std::pair<long long, long long>> HeaderEnd(int fd, char delimiter,
     while (at < std::min(size, MaxHeaderBytes)) {
         if (!ReadAt(fd, at, ScanBytes, bytes) || bytes.empty())
             return std::nullopt;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (c == '"') {
-                odd = !odd;
-                continue;
-            }
-            if (c != '\n' || odd)
-                continue;
-            const long long end = at + static_cast<long long>(i) + 1;
+        std::size_t scanned = 0;
+        while (const std::optional<std::size_t> in =
+                   BoundaryIn(std::string_view(bytes).substr(scanned), odd)) {
+            scanned += *in;
+            const long long end = at + static_cast<long long>(scanned);
             std::string line;
             if (!ReadAt(fd, fed, static_cast<std::size_t>(end - fed), line) || !reader.Feed(line))
                 return std::nullopt;

@@ -9,17 +9,17 @@ const std::vector<Preset>& Presets() {
     // The field names as each dataset's own documentation gives them (see the manual page):
     // the names of its fields, and the display labels of the exports that write those instead.
     static const std::vector<Preset> presets = {
-        {"osm",
+        {"osm", "OpenStreetMap trees",
          "OpenStreetMap natural=tree nodes: circumference (metres unless it carries a unit), "
          "species, then genus, then taxon, then species:en, taxon:en, genus:en through the "
          "species map; the tags as fields, in other_tags, or nested in tags",
          "species,genus,taxon", "circumference", "", "Meters", "", true,
          "species:en,taxon:en,genus:en", "tags"},
-        {"nyc-street-trees-2015",
+        {"nyc-street-trees-2015", "New York City street trees 2015",
          "New York City's 2015 Street Tree Census: tree_dbh (diameter in whole inches), "
          "spc_latin",
          "spc_latin", "", "tree_dbh", "In", "", true},
-        {"paris-arbres",
+        {"paris-arbres", "Paris trees, Les arbres",
          "Paris's \"Les arbres\" and \"Arbres remarquables\": circonferenceencm (or "
          "\"circonference en cm\", \"CIRCONFERENCE (cm)\"; centimetres), genre and espece (or "
          "esp\xC3\xA8"

@@ -123,12 +123,29 @@ void ProgressReport::Abandon() {
     m_lineWidth = 0;
 }
 
-void ProgressReport::Finish(long long rows, long long refused) {
+std::string DoneLine(long long rows, long long refused, const std::vector<std::string>& added) {
+    std::string line = "done rows=" + std::to_string(rows) +
+                       " estimated=" + std::to_string(rows - refused) +
+                       " refused=" + std::to_string(refused);
+    // An added name is ours, with a suffix and a number at most: never a blank or a comma. In
+    // place, a table's own names stand, which may hold them: the pair is left out then.
+    std::string names;
+    for (const std::string& name : added) {
+        if (name.empty() || name.find_first_of(" \t\r\n,=") != std::string::npos)
+            return line;
+        names += (names.empty() ? "" : ",") + name;
+    }
+    if (!names.empty())
+        line += " added=" + names;
+    return line;
+}
+
+void ProgressReport::Finish(long long rows, long long refused,
+                            const std::vector<std::string>& added) {
     const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
     if (m_form == Form::Machine) {
         Put(MachineLine(rows, 1, seconds) + "\n");
-        Put("done rows=" + std::to_string(rows) + " estimated=" + std::to_string(rows - refused) +
-            " refused=" + std::to_string(refused) + "\n");
+        Put(DoneLine(rows, refused, added) + "\n");
         return;
     }
     if (m_form != Form::Line)

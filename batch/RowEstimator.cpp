@@ -18,17 +18,6 @@ namespace {
 
 using calc::Added;
 
-// A name as matched: surrounding blanks dropped, ASCII letters in lower case.
-void FoldInto(std::string& out, std::string_view name) {
-    out = calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
-}
-
-std::string Folded(std::string_view name) {
-    std::string out;
-    FoldInto(out, name);
-    return out;
-}
-
 // The 1-based place of a folded name among the folded names of a list.
 std::optional<std::int16_t> PlaceOf(const std::vector<std::string>& keys, const std::string& key) {
     for (std::size_t i = 0; i < keys.size(); ++i)
@@ -48,7 +37,13 @@ void AppendShortest(std::string& out, double number) {
 // decimal feet as feet and inches ("10.6" is 10 ft 6 in, which is 10.5 ft).
 void TypedTextOf(std::string& out, double number, bool feet) {
     out.clear();
-    if (!feet || !(number >= 0) || std::isinf(number)) {
+    // An infinity as a number typed beyond double range, which is refused by its sign as the
+    // window refuses such a number ("inf" would read as 0).
+    if (std::isinf(number)) {
+        out = number < 0 ? "-1e999" : "1e999";
+        return;
+    }
+    if (!feet || !(number >= 0)) {
         AppendShortest(out, number);
         return;
     }
@@ -147,11 +142,11 @@ RowEstimator::RowEstimator(const data::SpeciesData& species, int currentYear, ch
     : m_species(species), m_currentYear(currentYear), m_separator(decimalSeparator),
       m_memos(std::make_unique<Memos>(rememberedGirths)) {
     for (const std::string& name : species.TreeTypeNames)
-        m_treeKeys.push_back(Folded(name));
+        m_treeKeys.push_back(calc::FoldedName(name));
     for (const std::string& name : species.CategoryNames)
-        m_categoryKeys.push_back(Folded(name));
+        m_categoryKeys.push_back(calc::FoldedName(name));
     for (const calc::UnitRow& unit : calc::Units)
-        m_unitKeys.push_back(Folded(unit.name));
+        m_unitKeys.push_back(calc::FoldedName(unit.name));
     m_cores.resize(m_treeKeys.size() * m_categoryKeys.size());
 }
 
@@ -159,7 +154,7 @@ std::optional<std::int16_t> RowEstimator::NamePlace(std::uint32_t scope, std::st
                                                     const std::vector<std::string>& keys) {
     if (const auto* place = m_memos->names.Find(scope, name))
         return *place;
-    FoldInto(m_key, name);
+    calc::FoldNameInto(m_key, name);
     return m_memos->names.Keep(scope, name, PlaceOf(keys, m_key));
 }
 
@@ -182,7 +177,7 @@ std::optional<std::int16_t> RowEstimator::CategoryOf(const FieldValue& name) {
 }
 
 std::optional<std::int16_t> RowEstimator::CategoryNamed(std::string_view name) {
-    FoldInto(m_key, name);
+    calc::FoldNameInto(m_key, name);
     if (const std::optional<std::int16_t> place = PlaceOf(m_categoryKeys, m_key))
         return place;
     // Or its number in the list, as plain digits.

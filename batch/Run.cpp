@@ -48,7 +48,7 @@ int RunRows(RowPump& pump, const RunContext& run, SurveyTable& table, std::ostre
         run.progress.Abandon();
         return Fail(err, sink.Fault());
     }
-    run.progress.Finish(pumped.rows, pumped.refused);
+    run.progress.Finish(pumped.rows, pumped.refused, sink.AddedNames());
     return pumped.refused > 0 ? 1 : 0;
 }
 

@@ -12,19 +12,19 @@ namespace {
 
 using calc::Added;
 
-// A name as matched: surrounding blanks dropped, ASCII letters in lower case.
-constexpr auto Folded = [](std::string_view name) {
-    return calc::FoldedCase(calc::WithoutSurroundingBlanks(name));
-};
+constexpr auto Folded = calc::FoldedName;
 
 // The place of the first added column where the names hold all of them one after another, in
-// their order.
+// their order, each by its name or its short name (a Shapefile's).
 std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names) {
     const std::size_t count = calc::AddedColumnCount;
+    auto isColumn = [](const std::string& name, const calc::AddedColumn& column) {
+        const std::string folded = Folded(name);
+        return folded == column.name || folded == column.shortName;
+    };
     for (std::size_t first = 0; first + count <= names.size(); ++first) {
         std::size_t matched = 0;
-        while (matched < count &&
-               Folded(names[first + matched]) == calc::AddedColumns[matched].name)
+        while (matched < count && isColumn(names[first + matched], calc::AddedColumns[matched]))
             ++matched;
         if (matched == count)
             return first;
@@ -32,18 +32,15 @@ std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names)
     return std::nullopt;
 }
 
-// The name of an added column, with the suffix as often as a name before it already takes it.
+// The name of an added column, free among the names taken before it.
 std::string AddedName(std::string_view name, const std::vector<std::string>& taken) {
-    std::string added(name);
-    auto isTaken = [&taken](const std::string& candidate) {
+    return calc::FreeAddedName(name, [&taken](const std::string& candidate) {
+        const std::string folded = Folded(candidate);
         for (const std::string& t : taken)
-            if (Folded(t) == Folded(candidate))
+            if (Folded(t) == folded)
                 return true;
         return false;
-    };
-    while (isTaken(added))
-        added += OwnNameSuffix;
-    return added;
+    });
 }
 
 } // namespace
@@ -64,7 +61,7 @@ bool SurveyTable::TakeHeader(const RowSource& source) {
     std::vector<std::string> taken = names;
     for (std::size_t i = 0; i < layout.names.size(); ++i) {
         const std::string_view name = calc::AddedColumns[i].name;
-        layout.names[i] = layout.inPlace ? std::string(name) : AddedName(name, taken);
+        layout.names[i] = layout.inPlace ? names[*layout.inPlace + i] : AddedName(name, taken);
         taken.push_back(layout.names[i]);
     }
     m_sink.Start(source, layout);

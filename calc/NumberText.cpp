@@ -4,12 +4,27 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <version>
+
+// Where the standard library writes and reads floating-point numbers with <charconv> (g++'s
+// does), the forms use it. The libc++ of Debian's Emscripten has <charconv> for whole numbers
+// only: there the C library's printf and strtod, which write and read decimals exactly, give
+// the same digits. VELTRUM_NUMBER_TEXT_C_LIBRARY takes that way on any build, so that the tests
+// can hold both against each other.
+#if defined(__cpp_lib_to_chars) && !defined(VELTRUM_NUMBER_TEXT_C_LIBRARY)
+#define VELTRUM_FLOAT_CHARCONV 1
+#else
+#define VELTRUM_FLOAT_CHARCONV 0
+#endif
 
 namespace calc {
 
@@ -101,7 +116,9 @@ void SetDigits(RoundedDecimal& out, std::uint64_t q) {
 // The magnitude as a whole number N x 10^-scale, exactly: a binary value m x 2^e is m x 2^e
 // itself for e >= 0 and (m x 5^-e) x 10^e below. Empty where N does not fit 128 bits.
 bool ScaledExactly(double magnitude, Wide& n, int& scale) {
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    std::uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof magnitude);
+    std::memcpy(&bits, &magnitude, sizeof bits);
     const int biased = static_cast<int>(bits >> 52);
     std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
     int e = -1074;
@@ -151,6 +168,53 @@ void RoundScaled(Wide n, int scale, int significantDigits, RoundedDecimal& out) 
     SetDigits(out, static_cast<std::uint64_t>(q));
 }
 
+// The value in scientific form with `decimals` digits after the point, d.ddd...e[+-]xx, rounded
+// to nearest with halves to even; the point is the C locale's or the running one's, which the
+// readers below skip. Empty when the buffer is too small.
+std::string_view Scientific(double magnitude, int decimals, char* buffer, std::size_t size) {
+#if VELTRUM_FLOAT_CHARCONV
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + size, magnitude, std::chars_format::scientific, decimals);
+    if (ec != std::errc{})
+        return {};
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+#else
+    const int n = std::snprintf(buffer, size, "%.*e", decimals, magnitude);
+    if (n < 0 || static_cast<std::size_t>(n) >= size)
+        return {};
+    return {buffer, static_cast<std::size_t>(n)};
+#endif
+}
+
+// How a text of digits, "e" and an exponent read as a double.
+enum class Parsed { Value, OutOfRange, NotANumber };
+
+// The double nearest to digits x 10^exponent, the digits a whole number without sign or point
+// (so that no locale can change how it reads). OutOfRange where the nearest double is 0 or
+// beyond double range; a subnormal value is a value.
+Parsed ParseScientific(const char* text, const char* end, double& value) {
+#if VELTRUM_FLOAT_CHARCONV
+    const auto [ptr, ec] = std::from_chars(text, end, value, std::chars_format::scientific);
+    if (ec == std::errc::result_out_of_range)
+        return Parsed::OutOfRange;
+    if (ec != std::errc{} || ptr != end)
+        return Parsed::NotANumber;
+    return Parsed::Value;
+#else
+    const std::string copy(text, end);
+    char* stop = nullptr;
+    errno = 0;
+    const double read = std::strtod(copy.c_str(), &stop);
+    if (stop != copy.c_str() + copy.size())
+        return Parsed::NotANumber;
+    // strtod also says ERANGE of a subnormal value, which it has read.
+    if (errno == ERANGE && (read == 0 || std::isinf(read)))
+        return Parsed::OutOfRange;
+    value = read;
+    return Parsed::Value;
+#endif
+}
+
 // The exact decimal expansion of a finite binary value, rounded to significantDigits with an
 // exact half going away from zero. printf and to_chars round halves to even, so they are only
 // asked for enough digits to hold the binary value exactly. This serves the values whose
@@ -169,12 +233,10 @@ void RoundExpansion(double magnitude, int significantDigits, const BinaryFormat&
     const int exactDigits = std::min(integerDigits + decimals + 1, format.maxExactDigits);
 
     char buffer[DoubleFormat.maxExactDigits + 16];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                         std::chars_format::scientific, exactDigits);
-    if (ec != std::errc{})
-        return;
     // buffer holds d.ddd...e[+-]xx
-    const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    const std::string_view text = Scientific(magnitude, exactDigits, buffer, sizeof buffer);
+    if (text.empty())
+        return;
     const std::size_t e = text.find('e');
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
@@ -213,12 +275,14 @@ void RoundExpansion(double magnitude, int significantDigits, const BinaryFormat&
 bool RoundShortest(double magnitude, RoundedDecimal& out) {
     if (magnitude < std::numeric_limits<double>::min())
         return false;
+    std::uint64_t q = 0;
+    int exponent = 0;
+#if VELTRUM_FLOAT_CHARCONV
     char buffer[32];
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
     if (ec != std::errc{})
         return false;
-    std::uint64_t q = 0;
     int count = 0;
     const char* at = buffer;
     for (; at < end && *at != 'e'; ++at) {
@@ -232,8 +296,38 @@ bool RoundShortest(double magnitude, RoundedDecimal& out) {
     ++at;
     if (*at == '+')
         ++at;
-    int exponent = 0;
     std::from_chars(at, end, exponent);
+#else
+    // The shortest form is the first rounding to 1, 2, ... digits that reads back as the value.
+    // Up to 15 digits, two decimals of one length are further apart than a double's rounding
+    // interval is wide, so when one of that length reads back, the nearest one does.
+    bool found = false;
+    for (int digits = 1; digits <= 15 && !found; ++digits) {
+        char buffer[40];
+        const std::string_view text = Scientific(magnitude, digits - 1, buffer, sizeof buffer);
+        const std::size_t e = text.find('e');
+        if (e == std::string_view::npos)
+            return false;
+        q = 0;
+        for (std::size_t i = 0; i < e; ++i) {
+            if (IsDigit(text[i]))
+                q = q * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        }
+        std::string_view expText = text.substr(e + 1);
+        if (!expText.empty() && expText.front() == '+')
+            expText.remove_prefix(1);
+        std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+        // q x 10^(exponent - digits + 1), read back as digits without a point.
+        char readBack[48];
+        char* end = std::to_chars(readBack, readBack + sizeof readBack, q).ptr;
+        *end++ = 'e';
+        end = std::to_chars(end, readBack + sizeof readBack, exponent - digits + 1).ptr;
+        double value = 0;
+        found = ParseScientific(readBack, end, value) == Parsed::Value && value == magnitude;
+    }
+    if (!found)
+        return false;
+#endif
     out.exponent = exponent;
     SetDigits(out, q);
     return true;
@@ -438,15 +532,14 @@ std::optional<double> ReadNumber(std::string_view text) {
     digits.append(scaleText, scaleEnd);
 
     double value = 0;
-    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value,
-                                           std::chars_format::scientific);
-    if (ec == std::errc::result_out_of_range) {
+    const Parsed parsed = ParseScientific(digits.data(), digits.data() + digits.size(), value);
+    if (parsed == Parsed::OutOfRange) {
         if (leadingExponent > 0) {
             return std::nullopt;
         }
         return 0.0;
     }
-    if (ec != std::errc{} || ptr != digits.data() + digits.size() || !std::isfinite(value)) {
+    if (parsed != Parsed::Value || !std::isfinite(value)) {
         return std::nullopt;
     }
     return negative ? -value : value;

@@ -20,4 +20,17 @@ std::string_view WithoutSurroundingBlanks(std::string_view text) {
     return text;
 }
 
+void FoldNameInto(std::string& out, std::string_view name) {
+    out.assign(WithoutSurroundingBlanks(name));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+std::string FoldedName(std::string_view name) {
+    std::string out;
+    FoldNameInto(out, name);
+    return out;
+}
+
 } // namespace calc

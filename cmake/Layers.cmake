@@ -21,6 +21,8 @@ veltrum_layer(ui      LINKS calc data)
 veltrum_layer(help    LINKS ui data)
 veltrum_layer(app     LINKS help ui data)
 veltrum_layer(desktop LINKS ui Qt6::Widgets)
+# The page's binding; the page itself is built by Emscripten (WebAssembly).
+veltrum_layer(web     LINKS app)
 # Outputs replaced whole or not at all, for the survey program and the GIS layers alike.
 veltrum_layer(filesafety)
 veltrum_layer(gis     LINKS calc filesafety GDAL::GDAL)

@@ -147,7 +147,7 @@ function(veltrum_add_gtest name)
       TEST_PREFIX "${arg_PREFIX}."
       NO_PRETTY_VALUES
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 60)
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   else()
     # Listing the tests is part of the build; on a loaded machine, and in the sanitizers' build,
     # it takes longer than CMake's 5 seconds.

@@ -30,16 +30,20 @@ public:
             if (got < 0 && errno == EINTR)
                 continue;
             // A read error ends the file where it happened; the reader then reports what is
-            // missing.
+            // missing, or the error itself (ReadError).
+            if (got < 0)
+                m_error = errno;
             if (got <= 0)
                 break;
             done += static_cast<std::size_t>(got);
         }
         return done;
     }
+    int ReadError() const override { return m_error; }
 
 private:
     int m_descriptor;
+    int m_error = 0;
 };
 
 std::string Reason(int error) {

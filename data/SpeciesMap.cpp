@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/SpeciesMap.h"
 
+#include "data/Bounds.h"
+#include "data/LineReader.h"
+
 #include <cstddef>
+#include <cstring>
 
 namespace data {
 
@@ -97,35 +101,71 @@ std::optional<std::string_view> SpeciesMap::TreeTypeOf(std::string_view name) co
     return std::nullopt;
 }
 
-std::variant<SpeciesMap, SpeciesMapFault> ReadSpeciesMap(std::istream& in) {
+namespace {
+
+// Why the reading stopped before the end of the file, or nothing when it reached the end.
+std::optional<SpeciesMapFault> StopFault(const TextFile& file, const InputFile& in, int number) {
+    constexpr std::size_t Mebibyte = std::size_t{1} << 20;
+    switch (file.Stop()) {
+    case TextStop::Reading:
+    case TextStop::EndOfFile:
+        break;
+    case TextStop::LineTooLong:
+        return SpeciesMapFault{number, "the line is longer than " +
+                                           std::to_string(MaxLineBytes / Mebibyte) + " MiB"};
+    case TextStop::TooLarge:
+        return SpeciesMapFault{0, "the file is larger than " +
+                                      std::to_string(MaxSpeciesMapBytes / Mebibyte) + " MiB"};
+    case TextStop::Utf16:
+        return SpeciesMapFault{0, "saved as UTF-16 text, which is not read; save it as UTF-8"};
+    }
+    if (in.ReadError() != 0)
+        return SpeciesMapFault{0, std::string("could not be read to its end: ") +
+                                      std::strerror(in.ReadError())};
+    return std::nullopt;
+}
+
+// One line of the file into the map; the fault of the line, if it has one.
+std::optional<SpeciesMapFault> AddLine(SpeciesMap& map, std::string_view text, int number) {
+    text = text.substr(0, text.find('#'));
+    text = Trimmed(text);
+    if (text.empty())
+        return std::nullopt;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return SpeciesMapFault{number, "expected \"name = tree type\""};
+    const std::string_view name = Trimmed(text.substr(0, equals));
+    const std::string_view treeType = Trimmed(text.substr(equals + 1));
+    if (name.empty() || WordsOf(name).empty())
+        return SpeciesMapFault{number, "no name before \"=\""};
+    if (treeType.empty())
+        return SpeciesMapFault{number, "no tree type after \"=\""};
+    const std::vector<std::string> words = WordsOf(name);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i] == "*" && (i != 1 || words.size() != 2))
+            return SpeciesMapFault{number, "\"*\" stands only after a genus, as \"Quercus *\""};
+    if (!map.Add({std::string(name), std::string(treeType), number}))
+        return SpeciesMapFault{number, std::string(name) + " is mapped to two tree types"};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::variant<SpeciesMap, SpeciesMapFault> ReadSpeciesMap(InputFile& in) {
     SpeciesMap map;
+    TextFile file(in, MaxSpeciesMapBytes);
+    std::string bytes;
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (file.ReadLine(bytes)) {
         ++number;
-        std::string_view text = line;
-        if (number == 1 && text.substr(0, 3) == "\xEF\xBB\xBF")
-            text.remove_prefix(3);
-        text = text.substr(0, text.find('#'));
-        text = Trimmed(text);
-        if (text.empty())
-            continue;
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos)
-            return SpeciesMapFault{number, "expected \"name = tree type\""};
-        const std::string_view name = Trimmed(text.substr(0, equals));
-        const std::string_view treeType = Trimmed(text.substr(equals + 1));
-        if (name.empty() || WordsOf(name).empty())
-            return SpeciesMapFault{number, "no name before \"=\""};
-        if (treeType.empty())
-            return SpeciesMapFault{number, "no tree type after \"=\""};
-        const std::vector<std::string> words = WordsOf(name);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            if (words[i] == "*" && (i != 1 || words.size() != 2))
-                return SpeciesMapFault{number, "\"*\" stands only after a genus, as \"Quercus *\""};
-        if (!map.Add({std::string(name), std::string(treeType), number}))
-            return SpeciesMapFault{number, std::string(name) + " is mapped to two tree types"};
+        AssignAsUtf8(line, bytes);
+        if (auto fault = AddLine(map, line, number))
+            // A line cut short by a read error is not the line's fault.
+            return StopFault(file, in, number).value_or(*fault);
     }
+    if (auto fault = StopFault(file, in, file.CutALine() ? number + 1 : number))
+        return *fault;
     return map;
 }
 

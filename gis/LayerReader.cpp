@@ -11,25 +11,9 @@ namespace gis {
 
 namespace {
 
-// "48.8566, 2.3522": latitude, then longitude, in degrees; blanks around either are allowed.
 std::unique_ptr<OGRPoint> PointOfLatLon(std::string_view text) {
-    const std::size_t comma = text.find(',');
-    if (comma == std::string_view::npos)
-        return nullptr;
-    auto read = [](std::string_view part, double& out) {
-        while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
-            part.remove_prefix(1);
-        while (!part.empty() && (part.back() == ' ' || part.back() == '\t'))
-            part.remove_suffix(1);
-        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
-        return ec == std::errc{} && end == part.data() + part.size() && std::isfinite(out);
-    };
-    double lat = 0;
-    double lon = 0;
-    if (!read(text.substr(0, comma), lat) || !read(text.substr(comma + 1), lon) ||
-        std::fabs(lat) > 90 || std::fabs(lon) > 180)
-        return nullptr;
-    return std::make_unique<OGRPoint>(lon, lat);
+    const std::optional<LonLat> point = ReadLatLon(text);
+    return point ? std::make_unique<OGRPoint>(point->lon, point->lat) : nullptr;
 }
 
 std::string LayerList(GDALDataset& dataset) {
@@ -194,6 +178,25 @@ std::optional<std::string> LayerReader::Member(std::size_t field, std::string_vi
         }
     }
     return std::nullopt;
+}
+
+std::optional<LonLat> ReadLatLon(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    auto read = [](std::string_view part, double& out) {
+        while (!part.empty() && (part.front() == ' ' || part.front() == '\t'))
+            part.remove_prefix(1);
+        while (!part.empty() && (part.back() == ' ' || part.back() == '\t'))
+            part.remove_suffix(1);
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), out);
+        return ec == std::errc{} && end == part.data() + part.size() && std::isfinite(out);
+    };
+    LonLat point;
+    if (!read(text.substr(0, comma), point.lat) || !read(text.substr(comma + 1), point.lon) ||
+        std::fabs(point.lat) > 90 || std::fabs(point.lon) > 180)
+        return std::nullopt;
+    return point;
 }
 
 std::string DriverReadingExtension(const std::string& path) {

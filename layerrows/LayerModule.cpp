@@ -28,6 +28,11 @@ public:
         auto sink = std::make_unique<LayerSink>(*source, options, watch);
         return {std::move(source), std::move(sink)};
     }
+
+    std::unique_ptr<batch::RowSink> TableSink(const batch::Options& options,
+                                              batch::StagingFolderWatch watch) const override {
+        return std::make_unique<layerrows::TableSink>(options, watch);
+    }
 };
 
 } // namespace

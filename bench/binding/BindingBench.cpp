@@ -4,6 +4,7 @@
 // help off and with help on as shipped. Between key presses the event loop runs, as it does in
 // the program, so the model works with caches that the toolkit has just used.
 // The real platform services are used: choosing a tree type decodes its picture.
+// And the window built over a megabyte line without a blank (HugeLineLayout).
 
 #include "app/Program.h"
 #include "bench/model/BenchFiles.h"
@@ -13,12 +14,14 @@
 #include "ui/WindowModel.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +172,58 @@ void TreeTypeDoubleClick(benchmark::State& state, Help help) {
         },
         [](Program& p) { p.model.UserDblClick(p.f.TreeType); });
 }
+
+// 1 MiB of letters without a blank, which Qt's line layout takes minutes over as it is.
+std::string Letters() {
+    std::string text(std::size_t{1} << 20, 'x');
+    for (std::size_t i = 0; i < text.size(); i += 26)
+        text[i] = static_cast<char>('a' + i / 26 % 26);
+    return text;
+}
+
+// The sample data with that line as the notes' default and as the body of the help topic that
+// the start-up shows.
+const std::filesystem::path& HugeLineFolder() {
+    const std::filesystem::path& folder =
+        bench::ScratchFolders::Get().Folder("binding-huge-line", "Trees.dat", [] {
+            std::string text = bench::ReadWholeFile(bench::SampleFolder() / "Trees.dat");
+            const std::string notes = "Notes about this tree";
+            text.replace(text.find(notes), notes.size(), Letters());
+            return text;
+        });
+    std::ofstream(folder / "Veltrum.TXT", std::ios::binary)
+        << "[1]Tree type\r\n" + Letters() + "\r\n[END]\r\n";
+    return folder;
+}
+
+// Each iteration builds the windows over the model started on HugeLineFolder, shows them and
+// paints the two boxes that hold the line. The widgets are given a bounded text
+// (desktop::MaxDisplayTextBytes, which tests/robustness holds); this is the time it buys.
+void HugeLineLayout(benchmark::State& state) {
+    const bench::WorkIn workIn(HugeLineFolder());
+    desktop::QtPlatform platform;
+    data::FolderFiles files;
+    app::Program program{platform.Get(), files};
+    desktop::SubstituteDesignFonts();
+    if (!program.StartUp() || program.model.Form1.MiscNotes.Text.size() < (std::size_t{1} << 20)) {
+        state.SkipWithError("start-up failed on the data with the huge line");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            desktop::Binding binding(program.model);
+            QApplication::processEvents();
+            binding.WidgetOf(program.model.Form1.MiscNotes)->repaint();
+            binding.WidgetOf(program.model.HelpVeltrum.TopicBody)->repaint();
+            QApplication::processEvents();
+        }
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+}
+
+BENCHMARK(HugeLineLayout)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #define VELTRUM_BINDING_BENCH(name)                                                                \
     BENCHMARK_CAPTURE(name, help_off, Help::Off)->UseManualTime()->Unit(benchmark::kMicrosecond);  \

@@ -17,23 +17,15 @@ from qgis.core import (QgsFeatureRequest, QgsProcessing, QgsProcessingAlgorithm,
                        QgsVectorLayer)
 from qgis.PyQt.QtCore import QCoreApplication
 
-from . import batch
-from .datafolder import TREES_DAT, categories, sample_folder
+from . import batch, request as requests
+from .datafolder import sample_folder
 from .help import HELP
 
-# The presets as the list shows them; the first leaves the fields to the options below.
-PRESET_LABELS = (
-    'None: the fields named below',
-    'OpenStreetMap trees (osm)',
-    'New York City street trees 2015 (nyc-street-trees-2015)',
-    'Paris trees, Les arbres (paris-arbres)',
-)
-PRESET_VALUES = ('',) + batch.PRESETS
+# The first entry of the list of presets, which leaves the fields to the options below; the
+# presets themselves are the program's (veltrum-batch --describe).
+NO_PRESET = 'None: the fields named below'
 SIZE_LABELS = ('Girth (circumference)', 'Diameter')
-UNIT_LABELS = ('Feet (10.6 is 10 ft 6 in)', 'Inches', 'Centimetres', 'Millimetres', 'Metres')
 
-# The added status field: "status", or "status_2" and on where the input has one already.
-STATUS_NAME = re.compile(r'^status(_[0-9]+)?$', re.IGNORECASE)
 # A refusal that names the value refused, "Unknown Tree type: Taxus baccata", is grouped by
 # its reason, with the values listed.
 REFUSAL_WITH_VALUE = re.compile(r'^(?P<reason>[^:]+): (?P<value>.+)$')
@@ -43,30 +35,17 @@ def tr(text):
     return QCoreApplication.translate('EstimateTreeAges', text)
 
 
-def _entries(folder):
-    try:
-        return set(os.listdir(folder))
-    except OSError:
-        return set()
-
-
-def _remove_unfinished(folder, before, output):
+def _remove_unfinished(staging, output):
     """After Cancel: veltrum-batch, ended by SIGTERM, removes the unfinished output that it
-    writes under a hidden name beside the output. Where it could not (ended before it had set
-    that up), what it left of this run under that name is removed here, so that a cancelled
-    run leaves nothing."""
-    stem = os.path.splitext(os.path.basename(output))[0]
-    for name in _entries(folder) - before:
-        if not name.startswith('.' + stem):
+    writes in a hidden folder beside the output. Where it could not (ended before it had set
+    that up), the folder it named is removed here, and nothing else: only a hidden entry of
+    the output's folder, as the run makes it."""
+    folder = os.path.dirname(os.path.abspath(output))
+    for path in staging:
+        if os.path.dirname(path) != folder or not os.path.basename(path).startswith('.'):
             continue
-        path = os.path.join(folder, name)
         if os.path.isdir(path) and not os.path.islink(path):
             shutil.rmtree(path, ignore_errors=True)
-        else:
-            try:
-                os.remove(path)
-            except OSError:
-                pass
 
 
 class EstimateTreeAges(QgsProcessingAlgorithm):
@@ -89,7 +68,15 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
         super().__init__()
         self._program_setting = program_setting
         self._data_folder = data_folder or sample_folder()
-        self._categories, self._first_category = categories(self._data_folder)
+        # The units, presets and categories that the lists offer, as the program gives them;
+        # none where it cannot be found (the run then says so).
+        self._description = batch.describe(self._program_or_empty(), self._data_folder)
+
+    def _program_or_empty(self):
+        try:
+            return batch.find_program(self._program_setting())
+        except batch.ProgramNotFound:
+            return ''
 
     def createInstance(self):  # noqa: N802
         return EstimateTreeAges(self._program_setting, self._data_folder)
@@ -128,13 +115,13 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             'The layer of trees, one feature a tree, of any geometry (or none). Every feature '
             'comes back in the output, in order, with its geometry and attributes.')
         add(QgsProcessingParameterEnum(
-            self.PRESET, tr('Field layout of a published dataset'), options=PRESET_LABELS,
+            self.PRESET, tr('Field layout of a published dataset'),
+            options=[tr(NO_PRESET)] + ['{} ({})'.format(title, name)
+                                       for name, title, _ in self._description.presets],
             defaultValue=0),
-            'A published inventory whose fields veltrum-batch knows: OpenStreetMap\'s '
-            'natural=tree (circumference in metres, species, genus or taxon; give the site '
-            'category), New York City\'s 2015 street tree census (tree_dbh, a diameter in '
-            'inches; spc_latin) or Paris\'s "Les arbres" (circonferenceencm; genre and espece). '
-            'The fields chosen below override it.')
+            'A published inventory whose fields veltrum-batch knows: {}. Give the site '
+            'category; the fields chosen below override the preset\'s.'.format(
+                '; '.join(text for _, _, text in self._description.presets) or 'none'))
         add(QgsProcessingParameterField(
             self.TREE_FIELD, tr('Tree field (tree type or species)'),
             parentLayerParameterName=self.INPUT, optional=True),
@@ -152,17 +139,18 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             'Girth: the circumference of the stem. Diameter: the girth is taken as pi times '
             'the diameter.')
         add(QgsProcessingParameterEnum(
-            self.UNIT, tr('Unit of every size'), options=UNIT_LABELS, optional=True),
+            self.UNIT, tr('Unit of every size'),
+            options=[label for _, label in self._description.units], optional=True),
             'The unit of the sizes that do not carry their own ("310 cm", "3.1 m" and "122 in" '
             'do). Not set: the unit field below, or the field "unit", or the preset\'s.')
         add(QgsProcessingParameterField(
             self.UNIT_FIELD, tr('Unit field'),
             parentLayerParameterName=self.INPUT, optional=True),
-            'A field holding each tree\'s unit (Feet, In, Cm, MM or Meters), instead of one '
-            'unit for the layer.')
+            'A field holding each tree\'s unit ({}), instead of one unit for the '
+            'layer.'.format(', '.join(name for name, _ in self._description.units)))
         add(QgsProcessingParameterEnum(
-            self.CATEGORY, tr('Site category of every tree'), options=self._categories,
-            optional=True),
+            self.CATEGORY, tr('Site category of every tree'),
+            options=self._description.categories, optional=True),
             'The site category of every tree, as the data folder\'s Trees.dat lists them '
             '(champion tree potential, open grown, parkland, churchyard, woodland...). '
             'Not set: the category field below, or the field "category".')
@@ -200,95 +188,102 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             'A temporary layer by default, or a file (GeoPackage, Shapefile, GeoJSON, '
             'FlatGeobuf, GML, KML, SpatiaLite).')
 
-    def _field(self, parameters, name, context, source):
-        fields = self.parameterAsFields(parameters, name, context)
-        if not fields or not fields[0]:
-            return ''
-        wanted = fields[0]
-        if source.fields().lookupField(wanted) < 0:
-            parameter = self.parameterDefinition(name).description()
-            raise QgsProcessingException(tr(
-                '{0}: the layer has no field "{1}". Its fields are: {2}.').format(
-                    parameter, wanted, ', '.join(source.fields().names()) or tr('none')))
-        return wanted
-
     def _enum(self, parameters, name, context):
         if parameters.get(name) is None:
             return None
         return self.parameterAsEnum(parameters, name, context)
+
+    def _field(self, parameters, name, context):
+        fields = self.parameterAsFields(parameters, name, context)
+        return fields[0] if fields and fields[0] else ''
 
     def processAlgorithm(self, parameters, context, feedback):  # noqa: N802
         try:
             program = batch.find_program(self._program_setting())
         except batch.ProgramNotFound as e:
             raise QgsProcessingException(str(e))
-
         source = self.parameterAsSource(parameters, self.INPUT, context)
         if source is None:
             raise QgsProcessingException(self.invalidSourceError(parameters, self.INPUT))
+        try:
+            request, converted_from = self._request(program, parameters, context, feedback,
+                                                    source)
+        except requests.Refused as e:
+            raise QgsProcessingException(str(e))
+        outcome = self._run(program, request, feedback, source.featureCount())
+        return self._report(request, outcome, converted_from, context, feedback)
 
-        request = batch.Request(input_path='', output_path='', data_folder='')
-        request.tree_field = self._field(parameters, self.TREE_FIELD, context, source)
-        request.size_field = self._field(parameters, self.SIZE_FIELD, context, source)
-        request.unit_field = self._field(parameters, self.UNIT_FIELD, context, source)
-        request.category_field = self._field(parameters, self.CATEGORY_FIELD, context, source)
-        request.decline_field = self._field(parameters, self.DECLINE_FIELD, context, source)
-        request.size_is_diameter = self.parameterAsEnum(parameters, self.SIZE_KIND, context) == 1
-        preset = self._enum(parameters, self.PRESET, context)
-        if preset is not None and 0 <= preset < len(PRESET_VALUES):
-            request.preset = PRESET_VALUES[preset]
-        unit = self._enum(parameters, self.UNIT, context)
-        if unit is not None and 0 <= unit < len(batch.UNITS):
-            request.unit = batch.UNITS[unit]
-
+    def _request(self, program, parameters, context, feedback, source):
+        """The run asked for, and the name of the layer that QGIS wrote to a temporary file for
+        it (None where its own file is read): the dialog's choices read, the input made a
+        file veltrum-batch reads, the request built and checked (request.build)."""
+        roles = {'tree': self.TREE_FIELD, 'size': self.SIZE_FIELD, 'unit': self.UNIT_FIELD,
+                 'category': self.CATEGORY_FIELD, 'decline': self.DECLINE_FIELD}
         data_folder = self.parameterAsFile(parameters, self.DATA, context) or self._data_folder
-        if not os.path.isdir(data_folder):
-            raise QgsProcessingException(
-                tr('The data folder {} does not exist.').format(data_folder))
-        request.data_folder = data_folder
-        category = self._enum(parameters, self.CATEGORY, context)
-        if category is not None and not request.category_field:
-            if not 0 <= category < len(self._categories):
-                raise QgsProcessingException(tr('No site category is listed as number {}.')
-                                             .format(category + 1))
-            request.category = self._categories[category]
-            # A data folder other than the one the list was read from may name other
-            # categories; the run would refuse every tree.
-            names, _ = categories(data_folder)
-            folded = [name.strip().casefold() for name in names]
-            if names and request.category.strip().casefold() not in folded:
-                raise QgsProcessingException(tr(
-                    'The site category "{0}" is not one of {1} in {2}: {3}.').format(
-                        request.category, TREES_DAT, data_folder, '; '.join(names)))
-        request.species_map = self.parameterAsFile(parameters, self.SPECIES_MAP, context) or ''
-        if parameters.get(self.YEAR) is not None:
-            request.year = self.parameterAsInt(parameters, self.YEAR, context)
+        choices = requests.Choices(
+            input_path='', output_path='', data_folder=data_folder,
+            layer_fields=source.fields().names(),
+            fields={role: self._field(parameters, name, context) for role, name in roles.items()},
+            field_labels={role: self.parameterDefinition(name).description()
+                          for role, name in roles.items()},
+            size_is_diameter=self.parameterAsEnum(parameters, self.SIZE_KIND, context) == 1,
+            preset=self._enum(parameters, self.PRESET, context),
+            unit=self._enum(parameters, self.UNIT, context),
+            category=self._enum(parameters, self.CATEGORY, context),
+            listed_categories=self._description.categories,
+            species_map=self.parameterAsFile(parameters, self.SPECIES_MAP, context) or '',
+            year=(self.parameterAsInt(parameters, self.YEAR, context)
+                  if parameters.get(self.YEAR) is not None else None),
+            progress=batch.gives_progress(program))
+        # Checked before the layer is exported, which may take long.
+        description = (batch.describe(program, data_folder) if os.path.isdir(data_folder)
+                       else batch.Description())
+        requests.build(choices, description)
 
         # veltrum-batch opens any file that GDAL reads; a layer of another provider, a filtered
         # layer or a selection is written to a GeoPackage first. A CSV goes through that
         # GeoPackage too: veltrum-batch reads a CSV file as a survey table, not as a layer.
         readable = [extension.lower() for extension in
                     QgsVectorFileWriter.supportedFormatExtensions() if extension.lower() != 'csv']
-        request.input_path, request.layer = self.parameterAsCompatibleSourceLayerPathAndLayerName(
-            parameters, self.INPUT, context, readable, 'gpkg', feedback)
-        request.output_path = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
-        # "Save to GeoPackage..." names a table of a GeoPackage as ogr:dbname='...' table=...;
-        # veltrum-batch writes whole files.
-        if re.match(r'^[a-z]+:', request.output_path) or 'dbname=' in request.output_path:
-            raise QgsProcessingException(tr(
-                'Save the trees with their ages to a file, or as a temporary layer: '
-                'veltrum-batch writes whole files, not {}.').format(request.output_path))
-        request.progress = batch.gives_progress(program)
+        choices.input_path, choices.layer = \
+            self.parameterAsCompatibleSourceLayerPathAndLayerName(
+                parameters, self.INPUT, context, readable, 'gpkg', feedback)
+        layer = self.parameterAsVectorLayer(parameters, self.INPUT, context)
+        converted_from = self._conversion(layer, choices.input_path, choices.layer)
+        choices.output_path = self.parameterAsOutputLayer(parameters, self.OUTPUT, context)
+        request = requests.build(choices, description)
+        # The layer of the GeoPackage that QGIS wrote is named after the parameter ("INPUT"):
+        # the output's is named after the layer the user gave.
+        request.output_layer = converted_from or ''
+        return request, converted_from
 
+    @staticmethod
+    def _conversion(layer, path, layer_name):
+        """The name of the layer that QGIS wrote to a temporary file for veltrum-batch, or None
+        where the layer's own file is read. A conversion that left no layer that can be read
+        back is told in words: veltrum-batch would only say that it cannot read the temporary
+        file's format."""
+        own = layer.source().split('|')[0] if layer is not None else ''
+        if own and os.path.abspath(own) == os.path.abspath(path):
+            return None
+        name = layer.name() if layer is not None else tr('the input')
+        uri = path + ('|layername=' + layer_name if layer_name else '')
+        if not os.path.isfile(path) or not QgsVectorLayer(uri, 'converted', 'ogr').isValid():
+            raise requests.Refused(tr(
+                'QGIS could not write the layer "{0}" to a temporary GeoPackage for '
+                'veltrum-batch, which reads files only ({1}). Its messages above may say why; '
+                'a GeoPackage cannot hold two fields whose names differ only in letter case, '
+                'for one. Save the layer to a file that holds it and run the algorithm on '
+                'that file.').format(name, path))
+        return name
+
+    def _run(self, program, request, feedback, total):
+        """veltrum-batch run on the request, its progress shown, and Cancel honoured."""
         arguments = batch.command_line(program, request)
         feedback.pushInfo(tr('veltrum-batch command:'))
         feedback.pushCommandInfo(' '.join(shlex.quote(argument) for argument in arguments))
         if feedback.isCanceled():
             raise QgsProcessingException(tr('Cancelled before veltrum-batch started.'))
-
-        total = source.featureCount()
-        output_folder = os.path.dirname(os.path.abspath(request.output_path))
-        before = _entries(output_folder)
 
         def on_progress(progress):
             if progress.percent is not None:
@@ -298,7 +293,7 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
 
         outcome = batch.run(arguments, feedback, on_progress)
         if outcome.canceled:
-            _remove_unfinished(output_folder, before, request.output_path)
+            _remove_unfinished(outcome.staging, request.output_path)
             raise QgsProcessingException(tr(
                 'Cancelled: veltrum-batch was ended, and no output was written.'))
         if outcome.failed_to_start:
@@ -310,13 +305,24 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             raise QgsProcessingException(
                 '\n'.join(outcome.messages)
                 or tr('veltrum-batch failed with exit status {}.').format(outcome.status))
+        return outcome
+
+    def _report(self, request, outcome, converted_from, context, feedback):
+        """The run's warnings and summary in the log, and the output given back under a name
+        of its own."""
         for message in outcome.messages:
             feedback.pushWarning(message)
         if not os.path.exists(request.output_path):
             raise QgsProcessingException(
                 tr('veltrum-batch wrote no output at {}.').format(request.output_path))
-
-        self._report(request.output_path, source.fields().names(), feedback)
+        if outcome.summary is not None:
+            self._counts(request.output_path, outcome.summary, feedback)
+        # The layer loaded is named as the output's layer is: after the layer the user gave,
+        # not after the temporary file that QGIS wrote for veltrum-batch.
+        if converted_from and context.willLoadLayerOnCompletion(request.output_path):
+            details = context.layerToLoadOnCompletionDetails(request.output_path)
+            details.name = converted_from
+            details.forceName = True
         feedback.setProgress(100)
         return {self.OUTPUT: request.output_path}
 
@@ -324,25 +330,24 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
     def _quoted(messages):
         return ('\n' + '\n'.join(messages)) if messages else ''
 
-    def _report(self, path, input_names, feedback):
-        """Says how many trees were estimated and how many refused, by reason."""
+    def _counts(self, path, summary, feedback):
+        """Says how many trees were estimated and how many refused, by reason: the counts from
+        the run's last line, the reasons from the status field it named."""
+        feedback.pushInfo(tr('{0} trees estimated, {1} refused.').format(
+            summary.estimated, summary.refused))
         layer = QgsVectorLayer(path, 'ages', 'ogr')
-        if not layer.isValid():
-            feedback.pushWarning(tr('The output {} could not be read back.').format(path))
+        index = layer.fields().lookupField(summary.added[-1]) \
+            if layer.isValid() and summary.added else -1
+        if index < 0:
+            if summary.refused:
+                feedback.pushWarning(tr('The output {} could not be read back for the reasons '
+                                        'of the refusals.').format(path))
             return
-        taken = {name.casefold() for name in input_names}
-        added = [name for name in layer.fields().names()
-                 if STATUS_NAME.match(name) and name.casefold() not in taken]
-        if not added:
-            return
-        index = layer.fields().lookupField(added[-1])
         request = QgsFeatureRequest().setFlags(QgsFeatureRequest.NoGeometry) \
             .setSubsetOfAttributes([index])
         statuses = Counter(str(feature[index]) if feature[index] is not None else ''
                            for feature in layer.getFeatures(request))
-        estimated = statuses.pop('ok', 0)
-        refused = sum(statuses.values())
-        feedback.pushInfo(tr('{0} trees estimated, {1} refused.').format(estimated, refused))
+        statuses.pop('ok', None)
         reasons = {}
         for status, count in statuses.items():
             match = REFUSAL_WITH_VALUE.match(status)

@@ -5,11 +5,12 @@ given, and the lines it writes on standard error for the programs that run it.
 Every option name of veltrum-batch that the plugin uses is written here, in Option, and
 nowhere else."""
 
+import json
 import os
 import shutil
 import subprocess
 from dataclasses import dataclass, field
-from typing import Callable, List, Optional
+from typing import Callable, Dict, List, Optional, Tuple
 
 PROGRAM = 'veltrum-batch'
 
@@ -20,6 +21,7 @@ class Option:
     DATA = '--data'
     OUTPUT = '--output'
     LAYER = '--layer'
+    OUTPUT_LAYER = '--output-layer'
     PRESET = '--preset'
     TREE_FIELD = '--tree-field'
     GIRTH_FIELD = '--girth-field'
@@ -35,13 +37,11 @@ class Option:
     PROGRESS = '--progress'
     PROGRESS_FOR_PROGRAMS = 'machine'
     HELP = '--help'
+    # What the program knows (units, presets, the data folder's categories...), as JSON.
+    DESCRIBE = '--describe'
     # Ends the options: what follows is the input, even where its name starts with "-".
     END_OF_OPTIONS = '--'
 
-
-# The presets veltrum-batch knows, and the units it names, as it spells them.
-PRESETS = ('osm', 'nyc-street-trees-2015', 'paris-arbres')
-UNITS = ('Feet', 'In', 'Cm', 'MM', 'Meters')
 
 # Exit status of a run in which every row was estimated, and of one in which some were refused.
 ALL_ESTIMATED = 0
@@ -100,6 +100,76 @@ def gives_progress(program: str) -> bool:
 
 
 @dataclass
+class Description:
+    """What veltrum-batch --describe says: its units and presets, and the site categories of a
+    data folder's Trees.dat as the program reads it (fault: why it could not)."""
+
+    version: str = ''
+    units: List[Tuple[str, str]] = field(default_factory=list)    # (name, label)
+    # (name, title, description)
+    presets: List[Tuple[str, str, str]] = field(default_factory=list)
+    categories: List[str] = field(default_factory=list)
+    first_category: Optional[int] = None                          # an index into categories
+    fault: str = ''
+    collision_rule: str = ''
+
+
+_descriptions: Dict[tuple, Description] = {}
+
+
+def _stamp(path: str):
+    try:
+        stat = os.stat(path)
+        return (stat.st_mtime_ns, stat.st_size)
+    except OSError:
+        return None
+
+
+def describe(program: str, data_folder: str) -> Description:
+    """The program's description for the data folder; an empty one where the program cannot
+    give it (the run then says why in its own words). Kept while neither the program nor the
+    folder's Trees.dat changes."""
+    key = (program, _stamp(program), data_folder,
+           _stamp(os.path.join(data_folder, 'Trees.dat')))
+    if key[1] is None:
+        return Description()
+    if key not in _descriptions:
+        try:
+            result = subprocess.run([program, Option.DESCRIBE, '{}={}'.format(Option.DATA,
+                                                                           data_folder)],
+                                    stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+            _descriptions[key] = read_description(result.stdout.decode('utf-8', 'replace'))
+        except (OSError, subprocess.SubprocessError):
+            return Description()
+    return _descriptions[key]
+
+
+def read_description(text: str) -> Description:
+    """A Description from the JSON of --describe; an empty one for anything else."""
+    try:
+        whole = json.loads(text)
+        data = whole.get('data', {})
+        categories = [str(name) for name in data.get('categories', [])]
+        first = int(data.get('first_category', 0))
+        return Description(
+            version=str(whole.get('version', '')),
+            units=[(str(u['name']), str(u.get('label', u['name']))) for u in whole['units']],
+            presets=[(str(p['name']), str(p.get('title', p['name'])),
+                      str(p.get('description', ''))) for p in whole['presets']],
+            categories=categories,
+            first_category=first - 1 if 1 <= first <= len(categories) else None,
+            fault=str(data.get('fault', '')),
+            collision_rule=str(whole.get('collision_rule', {}).get('text', '')))
+    except (ValueError, KeyError, TypeError, AttributeError):
+        return Description()
+
+
+def quoted_field(name: str) -> str:
+    """A field's name as --tree-field takes it to mean that one field, whatever it holds."""
+    return '"' + name.replace('"', '""') + '"' if name else ''
+
+
+@dataclass
 class Request:
     """One run: the input layer, the output file, and how the layer's fields make an entry.
     Empty strings and None leave veltrum-batch's own defaults in force."""
@@ -108,6 +178,7 @@ class Request:
     output_path: str
     data_folder: str
     layer: str = ''
+    output_layer: str = ''
     preset: str = ''
     tree_field: str = ''
     size_field: str = ''
@@ -134,7 +205,8 @@ def command_line(program: str, request: Request) -> List[str]:
     add(Option.DATA, request.data_folder)
     add(Option.PRESET, request.preset)
     add(Option.LAYER, request.layer)
-    add(Option.TREE_FIELD, request.tree_field)
+    add(Option.OUTPUT_LAYER, request.output_layer)
+    add(Option.TREE_FIELD, quoted_field(request.tree_field))
     add(Option.DIAMETER_FIELD if request.size_is_diameter else Option.GIRTH_FIELD,
         request.size_field)
     if request.unit_field:
@@ -180,9 +252,31 @@ def read_progress(line: str) -> Optional[Progress]:
     return Progress(rows, percent)
 
 
-def is_summary(line: str) -> bool:
-    """The last line of a run that ended well, in the form for programs."""
-    return line.startswith('done ')
+@dataclass
+class Summary:
+    rows: int
+    estimated: int
+    refused: int
+    added: List[str]  # the added fields' names as written, status last; empty if not given
+
+
+def read_summary(line: str) -> Optional[Summary]:
+    """The "done rows=R estimated=E refused=F added=a,b,..." line that ends a run that went
+    well, in the form for programs; None for any other line."""
+    words = line.split()
+    if not words or words[0] != 'done':
+        return None
+    pairs = dict(word.split('=', 1) for word in words[1:] if '=' in word)
+    try:
+        return Summary(int(pairs['rows']), int(pairs['estimated']), int(pairs['refused']),
+                       [name for name in pairs.get('added', '').split(',') if name])
+    except (KeyError, ValueError):
+        return None
+
+
+def read_staging(line: str) -> Optional[str]:
+    """The folder of a "staging FOLDER" line: where the run makes its output."""
+    return line[len('staging '):] if line.startswith('staging ') else None
 
 
 @dataclass
@@ -192,6 +286,8 @@ class Outcome:
     crashed: bool
     failed_to_start: bool
     messages: List[str] = field(default_factory=list)
+    summary: Optional[Summary] = None
+    staging: List[str] = field(default_factory=list)  # as the run named them, absolute
 
 
 class LineSplitter:
@@ -221,13 +317,19 @@ def run(arguments: List[str], feedback, on_progress: Callable[[Progress], None])
     from qgis.core import QgsBlockingProcess
 
     messages = []
+    summaries = []
+    staging = []
 
     def on_line(line):
         progress = read_progress(line)
+        summary = read_summary(line)
+        folder = read_staging(line)
         if progress is not None:
             on_progress(progress)
-        elif is_summary(line):
-            pass
+        elif summary is not None:
+            summaries.append(summary)
+        elif folder is not None:
+            staging.append(os.path.abspath(folder))
         elif line.strip():
             messages.append(line)
 
@@ -252,4 +354,5 @@ def run(arguments: List[str], feedback, on_progress: Callable[[Progress], None])
     return Outcome(status=status, canceled=canceled,
                    crashed=process.exitStatus() == QProcess.CrashExit,
                    failed_to_start=process.processError() == QProcess.FailedToStart,
-                   messages=messages)
+                   messages=messages, summary=summaries[-1] if summaries else None,
+                   staging=staging)

@@ -7,13 +7,13 @@
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
 #include "batch/RowEstimator.h"
+#include "data/FileSystem.h"
 #include "tests/batch/SmallSpecies.h"
 #include "tests/support/TestRows.h"
 
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <fstream>
 #include <numbers>
 #include <sstream>
 
@@ -102,9 +102,9 @@ TEST(OtherTags, ReadsTheValueOfAKey) {
 }
 
 data::SpeciesMap Map() {
-    std::istringstream in("Quercus robur = Oak\n"
-                          "Fagus * = Beech\n"
-                          "Platanus x hispanica = Plane\n");
+    data::MemoryFile in("Quercus robur = Oak\n"
+                        "Fagus * = Beech\n"
+                        "Platanus x hispanica = Plane\n");
     return std::get<data::SpeciesMap>(data::ReadSpeciesMap(in));
 }
 
@@ -473,6 +473,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "Too large !"}),
     testsupport::RowName);
 
+TEST(TreeFields, ReadAlternativesJoinsAndQuotedNamesAsTheyAre) {
+    using Fields = std::vector<std::vector<std::string>>;
+    const std::pair<const char*, Fields> cases[] = {
+        {"species", {{"species"}}},
+        {"species, genus,taxon", {{"species"}, {"genus"}, {"taxon"}}},
+        {"genre + espece", {{"genre", "espece"}}},
+        {"genre+espece,species", {{"genre", "espece"}, {"species"}}},
+        // A field chosen by its name: its "," and "+" are its own.
+        {"\"Species, latin\"", {{"Species, latin"}}},
+        {"\"a+b\"", {{"a+b"}}},
+        {"\"say \"\"oak\"\"\"", {{"say \"oak\""}}},
+        {"\"genus, latin\" + \"epithet+\", species", {{"genus, latin", "epithet+"}, {"species"}}},
+        {" \" padded \" ", {{" padded "}}},
+    };
+    for (const auto& [text, fields] : cases)
+        EXPECT_EQ(batch::TreeFieldsOf(text), fields) << text;
+}
+
 TEST(LayerMappingBind, NamesTheFieldsThatAreMissing) {
     batch::FieldChoice choice;
     choice.tree = batch::TreeFieldsOf("species,genus");
@@ -617,7 +635,7 @@ TEST(MatchedBy, AGenusLineIsNamedWithTheNameThatReachedIt) {
 // as genus:en of any oak) is not taken for it.
 TEST(CommonNames, AreLookedUpInTheSpeciesMapOnly) {
     const data::SpeciesData species = SmallSpecies();
-    std::istringstream in("Quercus robur = Oak\nEnglish oak = Oak\n");
+    data::MemoryFile in("Quercus robur = Oak\nEnglish oak = Oak\n");
     const data::SpeciesMap map = std::get<data::SpeciesMap>(data::ReadSpeciesMap(in));
     batch::FieldChoice choice = batch::ChoiceOf(*batch::PresetNamed("osm"));
     choice.category = "Champion";
@@ -640,9 +658,10 @@ TEST(CommonNames, AreLookedUpInTheSpeciesMapOnly) {
 // The sample map lists no genus line that its comments do not justify: a beech named by its
 // genus alone is the British beech, a beech of another continent is not.
 TEST(SampleSpeciesMap, TakesNoBeechOfAnotherContinentForTheBritishOne) {
-    std::ifstream in(std::string(VELTRUM_SAMPLE_DIR) + "/Species.map", std::ios::binary);
+    data::FolderFiles sample(VELTRUM_SAMPLE_DIR);
+    const std::unique_ptr<data::InputFile> in = sample.Open("Species.map");
     ASSERT_TRUE(in);
-    const auto read = data::ReadSpeciesMap(in);
+    const auto read = data::ReadSpeciesMap(*in);
     ASSERT_TRUE(std::holds_alternative<data::SpeciesMap>(read));
     const data::SpeciesMap& map = std::get<data::SpeciesMap>(read);
     EXPECT_EQ(map.TreeTypeOf("Fagus"), "Beech");

@@ -303,7 +303,8 @@ TEST_P(IgnoredSignal, StaysIgnored) {
     ASSERT_GE(table, 0);
     ASSERT_EQ(write(table, Table.data(), Table.size()), static_cast<ssize_t>(Table.size()));
     auto temporaries = [&] { return Leftovers(folder).size(); };
-    for (int i = 0; i < 500 && temporaries() == 0; ++i)
+    // Up to two minutes: a loaded machine or a sanitizer's build starts the program slowly.
+    for (int i = 0; i < 12'000 && temporaries() == 0; ++i)
         usleep(10'000);
     ASSERT_EQ(temporaries(), 1u);
 

@@ -225,6 +225,7 @@ public:
     bool Flush() override { return m_sink.Flush(); }
     bool Commit() override { return m_sink.Commit(); }
     const std::string& Fault() const override { return m_sink.Fault(); }
+    std::vector<std::string> AddedNames() const override { return m_sink.AddedNames(); }
 
 private:
     batch::RowSink& m_sink;

@@ -120,7 +120,9 @@ TEST_F(ProgressChoices, MachineFormIsOneLinePerUpdateThenDone) {
         for (std::size_t i = 0; i + 1 < lines.size(); ++i)
             EXPECT_TRUE(std::regex_match(lines[i], update)) << lines[i];
         EXPECT_TRUE(lines[lines.size() - 2].starts_with("progress rows=3000 percent=100.0 "));
-        EXPECT_EQ(lines.back(), "done rows=3000 estimated=2250 refused=750");
+        EXPECT_EQ(lines.back(), "done rows=3000 estimated=2250 refused=750 added=core_age,"
+                                "ring_width,core_area,annual_increment,girth_shown,diameter,"
+                                "radius,total_area,basal_minus_core,outer_age,age,planted,status");
     }
 }
 

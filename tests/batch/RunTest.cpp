@@ -77,6 +77,7 @@ public:
     bool Flush() override { return true; }
     bool Commit() override { return m_written.committed = true; }
     const std::string& Fault() const override { return m_fault; }
+    std::vector<std::string> AddedNames() const override { return m_written.added; }
 
 private:
     Written& m_written;

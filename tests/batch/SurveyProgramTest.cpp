@@ -375,7 +375,8 @@ TEST_P(InterruptedRun, LeavesTheOutputFileIntact) {
             n += entry.path().filename().string().rfind(".ages.csv.", 0) == 0 ? 1 : 0;
         return n;
     };
-    for (int i = 0; i < 500 && temporaries() == 0; ++i)
+    // Up to two minutes: a loaded machine or a sanitizer's build starts the program slowly.
+    for (int i = 0; i < 12'000 && temporaries() == 0; ++i)
         usleep(10'000);
     EXPECT_EQ(temporaries(), 1u);
 

@@ -64,3 +64,19 @@ INSTANTIATE_TEST_SUITE_P(
     RowName);
 
 } // namespace
+
+namespace {
+
+// A name as matched is the two above together, and the reused buffer leaves nothing of a
+// longer name before it.
+TEST(FoldedName, TrimsThenFoldsIntoAReusedBuffer) {
+    EXPECT_EQ(calc::FoldedName(" \tQuercus ROBUR\t "), "quercus robur");
+    EXPECT_EQ(calc::FoldedName("\xC3\x89rable"), "\xC3\x89rable");
+    std::string key = "a much longer name than the next";
+    calc::FoldNameInto(key, " Oak ");
+    EXPECT_EQ(key, "oak");
+    calc::FoldNameInto(key, " \t ");
+    EXPECT_EQ(key, "");
+}
+
+} // namespace

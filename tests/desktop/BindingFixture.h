@@ -39,7 +39,7 @@ protected:
 
         ASSERT_TRUE(h.Start());
         binding = std::make_unique<desktop::Binding>(h.model);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Main()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main(), WindowWaitMs));
     }
     void TearDown() override { binding.reset(); }
 
@@ -57,6 +57,9 @@ protected:
         return w;
     }
 
+    // How long a window may take to become active: a hang's limit, not a speed (Qt's default of
+    // 5 s is one that a loaded machine under a sanitizer can fail).
+    static constexpr int WindowWaitMs = 60'000;
     // Lets queued window-system events (activation, focus moves) arrive.
     static void Settle() { QTest::qWait(30); }
 

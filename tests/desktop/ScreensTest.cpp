@@ -56,7 +56,7 @@ TEST_F(BindingTest, ADarkDesktopPaletteLeavesTheDesignsLook) {
         binding.reset();
         QApplication::setPalette(desktop);
         binding = std::make_unique<desktop::Binding>(h.model);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(Main()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main(), WindowWaitMs));
         Settle();
         return Main()->grab().toImage();
     };

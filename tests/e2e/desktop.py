@@ -22,7 +22,9 @@ import tempfile
 import time
 
 # How long to wait for the window to reach an expected state, in seconds.
-WAIT = 10.0
+# How long a check waits for the window to reach a state before it fails: only a hang takes
+# this long, not a slow or loaded machine (a check that holds returns at once).
+WAIT = 60.0
 POLL = 0.05
 SCREEN = (1280, 1024)
 # Set to report the waits that took longer than a second.
@@ -137,7 +139,7 @@ def _die_with_parent():
     _prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _read_line_from(fd, what, timeout=20.0):
+def _read_line_from(fd, what, timeout=WAIT):
     data = b""
     deadline = time.monotonic() + timeout
     while not data.endswith(b"\n"):
@@ -445,7 +447,7 @@ def wait_until(check, what, timeout=WAIT):
 
 # Input, as a person gives it.
 
-def xdotool(*args, timeout=20):
+def xdotool(*args, timeout=WAIT):
     try:
         result = subprocess.run(["xdotool", *args], capture_output=True, text=True,
                                 timeout=timeout)

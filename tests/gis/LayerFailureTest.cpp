@@ -53,7 +53,7 @@ std::vector<Row> ManyRows(int count) {
 
 const std::vector<Field> TwoFields = {{"name", OFTString}, {"count", OFTInteger}};
 
-const std::vector<gis::AddedField> OneAdded = {{"status", "status", gis::FieldType::String}};
+const std::vector<gis::AddedField> OneAdded = {{"status", "status", gis::FieldType::String, {}}};
 
 std::unique_ptr<gis::LayerReader> OpenOrFail(const fs::path& path) {
     std::string error;

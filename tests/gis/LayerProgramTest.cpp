@@ -535,7 +535,9 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     const BadInputCase& row = GetParam();
     TempFolder folder;
     std::ofstream(folder / "notes.txt") << "no layer here\n";
+    std::ofstream(folder / "notes.dat") << "no layer here\n";
     std::ofstream(folder / "yew.map") << "# yews\nTaxus baccata = Yew\n";
+    std::ofstream(folder / "yew-cr.map") << "# yews\rTaxus baccata = Yew\r";
     std::vector<std::string> args = {"--data", Sample, "--year", "2026"};
     for (const std::string& a : row.args)
         args.push_back(a == "IN"                 ? Sample + "/trees-osm.geojson"
@@ -547,7 +549,9 @@ TEST_P(BadInput, IsToldAndLeavesNoOutput) {
     // Nothing but the test's own files is left in the folder.
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "notes.txt" || name == "yew.map" || name.rfind(".std", 0) == 0) << name;
+        EXPECT_TRUE(name == "notes.txt" || name == "notes.dat" || name == "yew.map" ||
+                    name == "yew-cr.map" || name.rfind(".std", 0) == 0)
+            << name;
     }
 }
 
@@ -559,9 +563,19 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      "none.gpkg: No such file or directory"},
         BadInputCase{"NotALayer",
-                     {"--layer", "trees", "DIR/notes.txt", "-o", "DIR/out.gpkg"},
+                     {"--layer", "trees", "DIR/notes.dat", "-o", "DIR/out.gpkg"},
                      2,
                      "not recognized as a supported file format"},
+        // A table the program reads itself has one layer, named by the file.
+        BadInputCase{"TableHasOneLayer",
+                     {"--layer", "trees", "DIR/notes.txt", "-o", "DIR/out.gpkg"},
+                     2,
+                     "notes.txt has no layer trees; its layers: notes"},
+        BadInputCase{
+            "TableTakesNoGdalOpenOption",
+            {"DIR/notes.txt", "--open-option", "AUTODETECT_TYPE=YES", "-o", "DIR/out.gpkg"},
+            2,
+            "--open-option does not apply to it"},
         BadInputCase{
             "MissingLayer",
             {"--preset", "osm", "--category", "1", "--layer", "oaks", "IN", "-o", "DIR/out.gpkg"},
@@ -587,6 +601,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "-o", "DIR/out.gpkg"},
                      2,
                      "yew.map line 2: Trees.dat has no tree type Yew"},
+        // CR alone ends its lines: read as one comment line, it was an empty map.
+        BadInputCase{"SpeciesMapWithCrAloneAsLineEnds",
+                     {"--species-map", "DIR/yew-cr.map", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "yew-cr.map line 2: Trees.dat has no tree type Yew"},
+        // Its first read fails (the program's memory at address 0): no map, not an empty one.
+        BadInputCase{"SpeciesMapThatCannotBeRead",
+                     {"--species-map", "/proc/self/mem", "--preset", "osm", "--category", "1", "IN",
+                      "-o", "DIR/out.gpkg"},
+                     2,
+                     "/proc/self/mem: could not be read to its end: Input/output error"},
         BadInputCase{"BadUnitOption",
                      {"--preset", "osm", "--category", "1", "--unit", "furlong", "IN"},
                      2,
@@ -632,6 +658,170 @@ TEST(TextFields, HoldTheWindowsTextsExactly) {
     EXPECT_EQ(read.features[0].values[at["ring_width_text"]], "0,35");
     EXPECT_EQ(std::stod(*read.features[0].values[at["ring_width"]]), 0.35);
     EXPECT_EQ(at.count("girth_shown_text") + at.count("status_text"), 0u);
+}
+
+// The names of a layer's fields, in their order.
+std::vector<std::string> FieldNamesOf(const gistest::Layer& layer) {
+    std::vector<std::string> names;
+    for (const gistest::Field& field : layer.fields)
+        names.push_back(field.name);
+    return names;
+}
+
+// The last line of a run with --progress=machine.
+std::string DoneLineOf(const std::string& err) {
+    std::string last;
+    std::size_t from = 0;
+    while (from < err.size()) {
+        const std::size_t end = std::min(err.find('\n', from), err.size());
+        if (end > from)
+            last = err.substr(from, end - from);
+        from = end + 1;
+    }
+    return last;
+}
+
+class OwnOutput : public ::testing::TestWithParam<FormatCase> {};
+
+// Run again over its own output, with another year, the program replaces its thirteen fields
+// where they stand, in every format, and gives the new figures: no second set, no stale age.
+TEST_P(OwnOutput, RunAgainReplacesTheAddedFieldsInPlace) {
+    const FormatCase& format = GetParam();
+    TempFolder folder;
+    const fs::path in = folder / (std::string("survey-") + format.file);
+    SurveyAsLayer(in, format.driver);
+    const fs::path first = folder / (std::string("first-") + format.file);
+    const fs::path again = folder / (std::string("again-") + format.file);
+    ASSERT_EQ(
+        RunBatch({"--data", Sample, "--year", "2000", in.string(), "-o", first.string()}, folder)
+            .status,
+        1);
+    const Finished rerun = RunBatch({"--data", Sample, "--year", "2026", "--progress=machine",
+                                     first.string(), "-o", again.string()},
+                                    folder);
+    ASSERT_EQ(rerun.status, 1) << rerun.err;
+
+    const gistest::Layer once = gistest::ReadLayer(first);
+    const gistest::Layer twice = gistest::ReadLayer(again);
+    EXPECT_EQ(FieldNamesOf(twice), FieldNamesOf(once));
+    EXPECT_EQ(twice.fields, once.fields);
+    std::size_t planted = 0;
+    for (std::size_t i = 0; i < twice.fields.size(); ++i)
+        if (twice.fields[i].name == "planted")
+            planted = i;
+    ASSERT_GT(planted, 0u);
+    ASSERT_EQ(twice.features.size(), once.features.size());
+    std::size_t estimated = 0;
+    for (std::size_t f = 0; f < twice.features.size(); ++f) {
+        const std::optional<std::string>& before = once.features[f].values[planted];
+        const std::optional<std::string>& after = twice.features[f].values[planted];
+        if (!before)
+            continue;
+        ++estimated;
+        ASSERT_TRUE(after) << "feature " << f;
+        EXPECT_EQ(std::stoll(*after) - std::stoll(*before), 26) << "feature " << f;
+    }
+    EXPECT_GT(estimated, 0u);
+    // The names as written are the ones the line for programs gives: planted is the twelfth of
+    // the thirteen.
+    std::string names;
+    for (std::size_t i = planted - 11; i < planted + 2; ++i)
+        names += (names.empty() ? "" : ",") + twice.fields[i].name;
+    EXPECT_TRUE(DoneLineOf(rerun.err).ends_with(" added=" + names)) << rerun.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OwnOutput,
+                         ::testing::Values(FormatCase{"GeoPackage", "GPKG", "survey.gpkg"},
+                                           FormatCase{"Shapefile", "ESRI Shapefile", "survey.shp"},
+                                           FormatCase{"GeoJSON", "GeoJSON", "survey.geojson"}),
+                         testsupport::RowName);
+
+// A layer with a status field of its own (New York's census has one) keeps it; the added status
+// is named by the one rule, in a Shapefile cut to its ten characters, and the line for programs
+// names it, so that a program that runs veltrum-batch finds it.
+TEST_P(OwnOutput, AnOwnStatusKeepsItsNameAndTheAddedOneIsNamed) {
+    const FormatCase& format = GetParam();
+    TempFolder folder;
+    const fs::path in = folder / (std::string("census-") + format.file);
+    ASSERT_TRUE(gistest::WriteLayer(in, format.driver,
+                                    {{"tree", OFTString},
+                                     {"category", OFTString},
+                                     {"unit", OFTString},
+                                     {"girth", OFTString},
+                                     {"status", OFTString}},
+                                    {{gistest::Point{1, 2}, {"Oak", "3", "Cm", "420", "Alive"}},
+                                     {gistest::Point{3, 4}, {"Oak", "3", "Cm", "5", "Stump"}}}));
+    const fs::path out = folder / (std::string("ages-") + format.file);
+    const Finished run = RunBatch(
+        {"--data", Sample, "--year", "2026", "--progress=machine", in.string(), "-o", out.string()},
+        folder);
+    ASSERT_EQ(run.status, 1) << run.err;
+    const gistest::Layer read = gistest::ReadLayer(out);
+    const std::vector<std::string> names = FieldNamesOf(read);
+    const std::string ours =
+        std::string(format.driver) == "ESRI Shapefile" ? "status_vel" : "status_veltrum";
+    ASSERT_EQ(names.back(), ours);
+    const std::size_t own =
+        static_cast<std::size_t>(std::find(names.begin(), names.end(), "status") - names.begin());
+    ASSERT_LT(own, names.size());
+    EXPECT_EQ(read.features[0].values[own], "Alive");
+    EXPECT_EQ(read.features[1].values[own], "Stump");
+    EXPECT_EQ(read.features[0].values.back(), "ok");
+    EXPECT_EQ(read.features[1].values.back(), "Too small !");
+    EXPECT_TRUE(DoneLineOf(run.err).starts_with("done rows=2 estimated=1 refused=1 added="))
+        << run.err;
+    EXPECT_TRUE(DoneLineOf(run.err).ends_with(",planted," + ours)) << run.err;
+}
+
+// The output's layer takes the name given (a program that ran a converted copy of the user's
+// layer gives the user's name), else the input layer's.
+TEST(OutputLayer, IsNamedAsGivenElseAfterTheInputLayer) {
+    TempFolder folder;
+    const fs::path in = folder / "survey.gpkg";
+    SurveyAsLayer(in, "GPKG");
+    for (const auto& [given, expected] :
+         {std::pair<std::string, std::string>{"", "trees"}, {"Veteran oaks", "Veteran oaks"}}) {
+        const fs::path out = folder / ("ages" + std::to_string(given.size()) + ".gpkg");
+        std::vector<std::string> arguments = {"--data", Sample, in.string(), "-o", out.string()};
+        if (!given.empty())
+            arguments.push_back("--output-layer=" + given);
+        ASSERT_EQ(RunBatch(arguments, folder).status, 1);
+        gistest::UseGdal();
+        GDALDatasetUniquePtr dataset(GDALDataset::Open(out.c_str(), GDAL_OF_VECTOR));
+        ASSERT_TRUE(dataset && dataset->GetLayerCount() == 1);
+        EXPECT_EQ(std::string(dataset->GetLayer(0)->GetName()), expected);
+    }
+}
+
+// The figures' text fields of the program's own output are its fields too: a re-run with
+// --text-fields replaces them where they stand.
+TEST(TextFields, AreReplacedInPlaceOnARerun) {
+    TempFolder folder;
+    const fs::path first = folder / "first.geojson";
+    const fs::path again = folder / "again.geojson";
+    const std::vector<std::string> common = {"--data",     Sample, "--preset",     "osm",
+                                             "--category", "3",    "--text-fields"};
+    std::vector<std::string> once = common;
+    once.insert(once.end(),
+                {"--year", "2000", Sample + "/trees-osm.geojson", "-o", first.string()});
+    ASSERT_EQ(RunBatch(once, folder).status, 1);
+    std::vector<std::string> twice = common;
+    twice.insert(twice.end(), {"--year", "2026", first.string(), "-o", again.string()});
+    ASSERT_EQ(RunBatch(twice, folder).status, 1);
+    const gistest::Layer before = gistest::ReadLayer(first);
+    const gistest::Layer after = gistest::ReadLayer(again);
+    EXPECT_EQ(FieldNamesOf(after), FieldNamesOf(before));
+    const std::vector<std::string> names = FieldNamesOf(after);
+    const auto planted = static_cast<std::size_t>(
+        std::find(names.begin(), names.end(), "planted_text") - names.begin());
+    ASSERT_LT(planted, names.size());
+    for (std::size_t f = 0; f < after.features.size(); ++f) {
+        if (before.features[f].values[planted]) {
+            EXPECT_EQ(std::stoi(*after.features[f].values[planted]) -
+                          std::stoi(*before.features[f].values[planted]),
+                      26);
+        }
+    }
 }
 
 TEST(FailureHalfWay, TheProgramLeavesTheOldOutputWhenAWriteFails) {
@@ -710,9 +900,10 @@ TEST_P(Signals, AnInterruptedRunLeavesTheOldOutputAndNoTemporaryFolder) {
                              Sample, in.string(), "-o", out.string()},
                             folder);
     ASSERT_GT(pid, 0);
-    // Until the temporary folder is there, then a while into the writing.
+    // Until the temporary folder is there (up to two minutes, for a loaded machine or a
+    // sanitizer's build), then a while into the writing.
     bool staging = false;
-    for (int i = 0; i < 500 && !staging; ++i) {
+    for (int i = 0; i < 12'000 && !staging; ++i) {
         for (const auto& entry : fs::directory_iterator(folder.Path()))
             staging = staging || entry.path().filename().string().rfind(".trees.gpkg.", 0) == 0;
         usleep(10000);

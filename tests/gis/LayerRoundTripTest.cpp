@@ -45,9 +45,9 @@ const std::vector<Row> SourceRows = {
 };
 
 const std::vector<gis::AddedField> Added = {
-    {"age", "age", gis::FieldType::Integer},
-    {"annual_increment", "annual_inc", gis::FieldType::Real},
-    {"status", "status", gis::FieldType::String}};
+    {"age", "age", gis::FieldType::Integer, {}},
+    {"annual_increment", "annual_inc", gis::FieldType::Real, {}},
+    {"status", "status", gis::FieldType::String, {}}};
 
 class LayerRoundTrip : public ::testing::TestWithParam<FormatCase> {};
 
@@ -98,7 +98,9 @@ TEST_P(LayerRoundTrip, EveryFeatureComesBackWithTheAddedFields) {
         {"age", csv ? OFTString : OFTInteger},
         {format.driver == std::string("ESRI Shapefile") ? "annual_inc" : "annual_increment",
          csv ? OFTString : OFTReal},
-        {"status_2", OFTString}};
+        // The layer has a status of its own: ours is named by the one rule for added columns.
+        {format.driver == std::string("ESRI Shapefile") ? "status_vel" : "status_veltrum",
+         OFTString}};
     for (std::size_t i = 0; i < added.size(); ++i)
         EXPECT_EQ(result.fields[width + i], added[i]);
 
@@ -141,5 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST(OutputFormat, AnExtensionNamesADriverThatStreamsFirst) {
+    // LIBKML claims .kml first, and holds the whole document until it closes.
+    EXPECT_EQ(gis::DriverForExtension("ages.kml"), "KML");
+    EXPECT_EQ(gis::DriverForExtension("ages.KML"), "KML");
+    EXPECT_EQ(gis::DriverForExtension("ages.kmz"), "LIBKML");
+    EXPECT_EQ(gis::DriverForExtension("ages.gpkg"), "GPKG");
+    EXPECT_EQ(gis::DriverForExtension("ages.geojson"), "GeoJSON");
+}
 
 } // namespace

@@ -53,6 +53,16 @@ set(expected
   "${data}/qgis/python/plugins/veltrum/metadata.txt"
   "${data}/qgis/python/plugins/veltrum/__init__.py"
   "${data}/qgis/python/plugins/veltrum/icon.svg")
+# The page, as static files for any web server, where the build makes it (the sanitizers'
+# builds leave it out: its WebAssembly is the same whatever the native build).
+if(WEB_PAGE)
+  list(APPEND expected
+    "${data}/veltrum/web/index.html"
+    "${data}/veltrum/web/veltrum.wasm"
+    "${data}/veltrum/web/veltrum.js"
+    "${data}/veltrum/web/sw.js"
+    "${data}/veltrum/web/Trees.dat")
+endif()
 foreach(size 16 32 48 64 128 256)
   list(APPEND expected "${data}/icons/hicolor/${size}x${size}/apps/org.veltrum.Veltrum.png")
 endforeach()

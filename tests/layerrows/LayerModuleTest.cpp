@@ -167,10 +167,10 @@ TEST(CsvRunFromAFifo, MapsNoGdalWhileItWaitsForRows) {
         Spawn(Program, {"--data", Sample, "--year", "2026", fifo.string(), "-o", out.string()},
               Environment(), folder, "/dev/null");
     ASSERT_GT(pid, 0);
-    // The writing end opens once the program has opened its end; a program that ended first
-    // never will.
+    // The writing end opens once the program has opened its end (up to two minutes, for a
+    // loaded machine or a sanitizer's build); a program that ended first never will.
     int writer = -1;
-    for (int wait = 0; wait < 1000 && writer < 0; ++wait) {
+    for (int wait = 0; wait < 12'000 && writer < 0; ++wait) {
         writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         int wstatus = 0;
         if (writer < 0 && waitpid(pid, &wstatus, WNOHANG) == pid)

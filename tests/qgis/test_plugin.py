@@ -225,6 +225,51 @@ class QgisProcessTest(unittest.TestCase):
                      '  Too small !: 1', '  Unknown unit of measurement: 1 (Parsecs)'):
             self.assertIn(line + '\n', result.stdout)
 
+    def test_log_gives_the_summary_for_a_layer_with_its_own_status(self):
+        # New York's census has a status of its own ("Alive", "Stump"): the added one is named
+        # by the program's rule, and the log finds it by the name the run gives.
+        source = os.path.join(self.folder, 'census.gpkg')
+        own = tuple(row[:len(FIELDS)] + ('Alive',) + row[len(FIELDS):] for row in ROWS)
+        write_layer(source, own, FIELDS + (('status', ogr.OFTString),))
+        output = os.path.join(self.folder, 'out.gpkg')
+        result = self.run_algorithm('INPUT=' + source, 'DATA=' + DATA, 'OUTPUT=' + output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn('{} trees estimated, {} refused.'.format(ESTIMATED, REFUSED),
+                      result.stdout)
+        self.assertIn('  Unknown Tree type: 1 (Yew)\n', result.stdout)
+        fields = [name for name, _, _ in read_layer(output)['fields']]
+        self.assertEqual(fields[-1], 'status_veltrum')
+        self.assertIn('status', fields)
+
+    def test_a_field_named_with_a_comma_or_a_plus_is_that_field(self):
+        # veltrum-batch reads "a, b" as a then b and "a+b" as the two joined: a field chosen in
+        # QGIS is that field all the same.
+        fields = (('Species, latin', ogr.OFTString), ('Species', ogr.OFTString),
+                  ('a+b', ogr.OFTString), ('category', ogr.OFTString), ('unit', ogr.OFTString),
+                  ('girth', ogr.OFTString))
+        rows = (('Oak', 'Beech', 'Plane', '3', 'Cm', '420', (1, 1)),)
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source, rows, fields)
+        for field_name, tree_type in (('Species, latin', 'Oak'), ('a+b', 'Plane'),
+                                      ('Species', 'Beech')):
+            with self.subTest(field_name):
+                folder = os.path.join(self.folder, tree_type)
+                os.mkdir(folder)
+                output = os.path.join(folder, 'plugin.gpkg')
+                result = self.run_algorithm('INPUT=' + source, 'DATA=' + DATA, 'YEAR=' + YEAR,
+                                            'TREE_FIELD=' + field_name, 'OUTPUT=' + output)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                # The same trees as a layer whose one tree field holds that field's value.
+                plain = os.path.join(folder, 'plain.gpkg')
+                write_layer(plain, (('Oak' if tree_type == 'Oak' else tree_type, '3', 'Cm',
+                                     '420', (1, 1)),),
+                            (('tree', ogr.OFTString),) + fields[3:])
+                expected = os.path.join(folder, 'expected.gpkg')
+                program = run_program(['--data', DATA, '--year', YEAR, '-o', expected, plain])
+                self.assertEqual(program.returncode, 0, program.stderr)
+                self.assertEqual(read_layer(output)['features'][0][2][len(fields):],
+                                 read_layer(expected)['features'][0][2][4:])
+
     def test_faults_are_reported_in_words_without_a_traceback(self):
         source = os.path.join(self.folder, 'trees.gpkg')
         write_layer(source)
@@ -364,6 +409,78 @@ class InProcessTest(unittest.TestCase):
                                   for _, wkb, values in got],
                                  [(wkb, values) for _, wkb, values in wanted])
 
+    def test_categories_are_the_programs_reading_of_a_utf8_trees_dat(self):
+        # A UTF-8 Trees.dat with a category named outside ASCII: the list shows it as the
+        # program reads it, and a run with it estimates the trees.
+        folder = os.path.join(self.folder, 'data')
+        shutil.copytree(DATA, folder)
+        name = 'Parc ancien, for\u00eat claire'
+        with open(os.path.join(folder, 'Trees.dat'), 'rb') as file:
+            text = file.read()
+        with open(os.path.join(folder, 'Trees.dat'), 'wb') as file:
+            file.write(text.replace(b'Average site, garden, parkland', name.encode('utf-8')))
+        from veltrum.algorithm import EstimateTreeAges
+        algorithm = EstimateTreeAges(data_folder=folder)
+        algorithm.initAlgorithm()
+        options = algorithm.parameterDefinition('CATEGORY').options()
+        self.assertEqual(options[2], name)
+        source = os.path.join(self.folder, 'oaks.gpkg')
+        write_layer(source, [('Oak', '', 'Cm', str(300 + n), 0, n, 1.0, None, (n, n))
+                             for n in range(3)])
+        output = os.path.join(self.folder, 'ages.gpkg')
+        import processing
+        processing.run(algorithm, {'INPUT': source, 'DATA': folder, 'CATEGORY': 2,
+                                   'YEAR': int(YEAR), 'OUTPUT': output}, feedback=Feedback())
+        expected = os.path.join(self.folder, 'expected.gpkg')
+        program = run_program(['--data', DATA, '--year', YEAR, '--category', '3', '-o', expected,
+                               source])
+        self.assertEqual(program.returncode, 0, program.stderr)
+        statuses = [values[-1] for _, _, values in read_layer(output)['features']]
+        self.assertEqual(statuses, ['ok', 'ok', 'ok'])
+        self.assertEqual(read_layer(output)['features'], read_layer(expected)['features'])
+
+    def test_the_output_of_a_converted_layer_is_named_after_it(self):
+        # A memory layer goes to veltrum-batch through a GeoPackage that QGIS writes, whose
+        # layer is named "INPUT"; the output's layer, and the layer loaded, are named after the
+        # layer the user gave.
+        source = os.path.join(self.folder, 'trees.gpkg')
+        write_layer(source)
+        memory = QgsVectorLayer(source, 'trees', 'ogr').materialize(QgsFeatureRequest())
+        memory.setName('Veteran oaks')
+        output = os.path.join(self.folder, 'ages.gpkg')
+        import processing
+        from qgis.core import QgsProject
+        processing.runAndLoadResults('veltrum:estimatetreeages',
+                                     {'INPUT': memory, 'DATA': DATA, 'OUTPUT': output},
+                                     feedback=Feedback())
+        self.assertEqual(read_layer(output)['name'], 'Veteran oaks')
+        loaded = [layer for layer in QgsProject.instance().mapLayers().values()
+                  if layer.source().split('|')[0] == output]
+        self.assertEqual([layer.name() for layer in loaded], ['Veteran oaks'])
+        QgsProject.instance().removeAllMapLayers()
+
+    def test_a_layer_that_qgis_cannot_write_for_the_program_is_told_in_words(self):
+        # Two fields whose names differ only in letter case (Paris's adresse and Adresse): a
+        # memory layer holds them, the GeoPackage that QGIS writes for veltrum-batch cannot.
+        from qgis.core import QgsFeature, QgsField
+        from qgis.PyQt.QtCore import QVariant
+        layer = QgsVectorLayer('Point?crs=EPSG:27700', 'Les arbres', 'memory')
+        layer.dataProvider().addAttributes(
+            [QgsField(name, QVariant.String)
+             for name in ('tree', 'category', 'unit', 'girth', 'adresse', 'Adresse')])
+        layer.updateFields()
+        feature = QgsFeature(layer.fields())
+        feature.setAttributes(['Oak', '3', 'Cm', '420', 'a', 'A'])
+        layer.dataProvider().addFeatures([feature])
+        output = os.path.join(self.folder, 'ages.gpkg')
+        with self.assertRaises(QgsProcessingException) as caught:
+            self.run_algorithm({'INPUT': layer, 'DATA': DATA, 'OUTPUT': output})
+        message = str(caught.exception)
+        self.assertIn('QGIS could not write the layer "Les arbres" to a temporary GeoPackage',
+                      message)
+        self.assertNotIn('not recognized', message)
+        self.assertFalse(os.path.exists(output))
+
     def test_provider_setting_names_the_program(self):
         source = os.path.join(self.folder, 'trees.gpkg')
         write_layer(source)
@@ -440,8 +557,11 @@ class InProcessTest(unittest.TestCase):
                 before = sorted(os.listdir(folder))
                 feedback = Feedback()
                 # Cancel once veltrum-batch has begun to write: its unfinished output is there.
+                # Another program makes a hidden file of the output's name meanwhile, which is
+                # not the run's to remove.
+                decoy = '.ages.gpkg-notes-of-another-program'
                 watcher = threading.Thread(target=cancel_when_written,
-                                           args=(folder, before, feedback), daemon=True)
+                                           args=(folder, before, feedback, decoy), daemon=True)
                 watcher.start()
                 started = time.monotonic()
                 with self.assertRaisesRegex(QgsProcessingException, 'Cancelled'):
@@ -449,7 +569,7 @@ class InProcessTest(unittest.TestCase):
                 watcher.join()
                 self.assertTrue(feedback.cancelled_while_writing, 'the run ended before Cancel')
                 self.assertLess(time.monotonic() - started, 60)
-                self.assertEqual(sorted(os.listdir(folder)), before)
+                self.assertEqual(sorted(os.listdir(folder)), sorted(before + [decoy]))
                 if existing is not None:
                     with open(output, 'rb') as file:
                         self.assertEqual(file.read(), existing)
@@ -469,14 +589,18 @@ class Feedback(QgsProcessingFeedback):
             self.progress_seen.append(value)
 
 
-def cancel_when_written(folder, before, feedback, limit=60):
+def cancel_when_written(folder, before, feedback, decoy, limit=60):
     """Cancels a while after veltrum-batch's unfinished output has appeared, as a user would in
-    the middle of a run, and notes whether it was still there then."""
+    the middle of a run, and notes whether it was still there then; makes the decoy file in
+    the folder first."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         if sorted(os.listdir(folder)) != before:
+            with open(os.path.join(folder, decoy), 'w') as file:
+                file.write('not veltrum-batch\'s\n')
             time.sleep(0.3)
-            feedback.cancelled_while_writing = sorted(os.listdir(folder)) != before
+            feedback.cancelled_while_writing = sorted(
+                name for name in os.listdir(folder) if name != decoy) != before
             feedback.cancel()
             return
         time.sleep(0.005)

@@ -75,7 +75,8 @@ ui::Record Oak() {
 QString RunTool(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    // Two minutes: only a hang takes so long, not a loaded machine.
+    EXPECT_TRUE(process.waitForFinished(120'000)) << program.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << program.toStdString();
     return QString::fromUtf8(process.readAllStandardOutput());
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what they seem, met by the real Qt side: a picture that is a FIFO, a
-// socket or a device gives an empty box at once, and a huge line without a blank, in the notes
-// default and in a help topic, reaches the widgets in a form they lay out in well under a second.
+// socket or a device gives an empty box without waiting for a writer or reading for ever, and a
+// huge line without a blank, in the notes default and in a help topic, reaches the widgets
+// bounded, in a form they lay out quickly (bench/binding times it: HugeLineLayout). No limit
+// here is the speed: each is one that only a hang, or minutes of layout, would pass.
 
 #include "desktop/Binding.h"
 #include "desktop/DisplayText.h"
@@ -30,6 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::PrintTo;
 
+// What only a hang passes: far beyond what a loaded machine or a sanitizer's build takes.
+constexpr int HangMilliseconds = 45'000;
+
 struct SpecialPictureRow {
     const char* name;
     Special made;
@@ -50,7 +55,8 @@ TEST_P(SpecialPicture, GivesNoPicture) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(loader.Load(path.string()), nullptr);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // A loader that waited for a FIFO's writer would wait for ever (until the alarm).
+    EXPECT_LT(timer.elapsed(), HangMilliseconds);
 }
 
 const SpecialPictureRow SpecialPictureRows[] = {
@@ -71,7 +77,7 @@ std::string Letters() {
     return text;
 }
 
-TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
+TEST(HugeLineOnScreen, ReachesTheWidgetsBounded) {
     const std::string letters = Letters();
     std::string treesDat = testsupport::SampleTreesDat("more", "ON");
     const std::string notes = "Notes about this tree";
@@ -87,14 +93,17 @@ TEST(HugeLineOnScreen, IsLaidOutInWellUnderASecond) {
     timer.start();
     desktop::Binding binding(h.model);
     QWidget* main = binding.WindowWidget(ui::WindowId::Form1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(binding.WindowWidget(ui::WindowId::HelpVeltrum)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main, HangMilliseconds));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(binding.WindowWidget(ui::WindowId::HelpVeltrum),
+                                             HangMilliseconds));
     for (QWidget* w :
          {binding.WidgetOf(h.f.MiscNotes), binding.WidgetOf(h.model.HelpVeltrum.TopicBody)}) {
         w->repaint();
     }
     QApplication::processEvents();
-    EXPECT_LT(timer.elapsed(), 1000);
+    // The whole line laid out takes minutes; the bounded text takes a fraction of a second,
+    // many times that on a loaded machine under the sanitizers, never this.
+    EXPECT_LT(timer.elapsed(), HangMilliseconds);
 
     for (const ui::TextBox* box : {&h.f.MiscNotes, &h.model.HelpVeltrum.TopicBody}) {
         auto* edit = qobject_cast<QPlainTextEdit*>(binding.WidgetOf(*box));

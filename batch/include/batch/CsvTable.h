@@ -115,6 +115,7 @@ public:
         Written();
     }
     const std::string& Fault() const override { return m_file ? m_file->Error() : m_noFault; }
+    std::vector<std::string> AddedNames() const override { return m_addedNames; }
 
 private:
     void AppendField(const FieldValue& value);
@@ -132,6 +133,7 @@ private:
     char m_delimiter;
     std::size_t m_width = 0;
     std::optional<std::size_t> m_inPlace;
+    std::vector<std::string> m_addedNames;
     std::string m_number;
     std::array<bool, 256> m_quoted{}; // the bytes that put a field in quotes
 };

@@ -20,6 +20,9 @@ namespace batch {
 // as people write it: those names, "ft", "'", "in", "\"", "cm", "mm", "m", "metres"... in any
 // letter case; none when it is not a unit.
 std::optional<std::string_view> UnitNamed(std::string_view text);
+// The other spellings that UnitNamed takes for a unit named as the estimate names it, in lower
+// case ("ft", "foot", "feet", "'" for "Feet").
+std::vector<std::string_view> SpellingsOf(std::string_view unitName);
 
 // A size read from a layer's text: a plain number stays a text (read as the window reads a
 // typed girth, feet and inches included); a number with a unit becomes a decimal number of that
@@ -65,7 +68,9 @@ struct FieldChoice {
     std::string tagsObject;
 };
 
-// Reads "species,genus,taxon" and "genre+espece" into alternatives of joined fields.
+// Reads "species,genus,taxon" and "genre+espece" into alternatives of joined fields. A name in
+// double quotes is that one field whatever it holds ("\"Species, latin\"", a doubled quote
+// inside standing for one), so that a program can pass a field's name as it is.
 std::vector<std::vector<std::string>> TreeFieldsOf(std::string_view text);
 
 class FieldMapping : public EntryMapping {

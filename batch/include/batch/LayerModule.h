@@ -44,7 +44,24 @@ public:
     virtual bool ReadsAsLayer(const std::string& path) const = 0;
     // The layer that the options name, and its output.
     virtual LayerRun Rows(const Options& options, StagingFolderWatch watch) const = 0;
+    // The layer output of a table that the program reads itself (ReadsTableItself).
+    virtual std::unique_ptr<RowSink> TableSink(const Options& options,
+                                               StagingFolderWatch watch) const = 0;
 };
+
+// Whether a run over layers reads a table that the program reads itself: a file named .csv,
+// .tsv, .txt or .psv, read by the survey program's own CSV reader (the same fields, numbers and
+// refusals as a CSV run) whatever the output, GDAL only writing the layer.
+bool ReadsTableItself(const Options& options);
+// Whether such a run writes a CSV the program writes itself: standard output or a name .csv,
+// .tsv, .txt or .psv, without --format or with --format CSV.
+bool WritesTableItself(const Options& options);
+// What such a run cannot do with a table: a layer other than the table's one (its name's stem),
+// GDAL's open options. Empty when it can.
+std::string TableOptionsFault(const Options& options);
+// The delimiter of such a table, whose descriptor is fd: the one given, unless that is "," (the
+// default) and the header holds none but ";", a tab or "|", as tables exported so do.
+char TableDelimiter(const Options& options, int fd);
 
 // The module's file, looked for beside the program and then in its installed folder.
 inline constexpr const char* LayerModuleFile = "veltrum-layerrows.so";

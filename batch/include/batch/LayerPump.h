@@ -11,10 +11,18 @@
 
 namespace batch {
 
-class LayerPump : public RowPump {
+// Rows one after the other, with the fields mapped by the options as a layer's are: a layer's,
+// or those of a table that a run over layers reads with the program's own reader.
+class FieldMappedPump : public RowPump {
 public:
-    explicit LayerPump(LayerRun run) : RowPump(*run.source, *run.sink), m_run(std::move(run)) {}
+    using RowPump::RowPump;
     std::unique_ptr<EntryMapping> Mapping(const RunContext& run, std::string& fault) override;
+};
+
+class LayerPump : public FieldMappedPump {
+public:
+    explicit LayerPump(LayerRun run)
+        : FieldMappedPump(*run.source, *run.sink), m_run(std::move(run)) {}
 
 private:
     LayerRun m_run;

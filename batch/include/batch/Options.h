@@ -18,6 +18,7 @@ inline constexpr const char* ProgramName = "veltrum-batch";
 struct LayerOptions {
     std::string layer;
     std::string format;
+    std::string outputLayer; // the output layer's name; empty: the input layer's
     std::string preset;
     std::string treeField;
     std::string girthField;
@@ -36,9 +37,9 @@ struct LayerOptions {
     bool textFields = false;
 
     bool Given() const {
-        return !layer.empty() || !format.empty() || !preset.empty() || !treeField.empty() ||
-               !girthField.empty() || !diameterField.empty() || !unit.empty() ||
-               !unitField.empty() || !category.empty() || !categoryField.empty() ||
+        return !layer.empty() || !format.empty() || !outputLayer.empty() || !preset.empty() ||
+               !treeField.empty() || !girthField.empty() || !diameterField.empty() ||
+               !unit.empty() || !unitField.empty() || !category.empty() || !categoryField.empty() ||
                !declineField.empty() || !xField.empty() || !yField.empty() || !pointField.empty() ||
                !openOptions.empty() || textFields;
     }
@@ -67,6 +68,9 @@ struct Options {
     enum class Progress { Automatic, Line, Machine, None };
     Progress progress = Progress::Automatic;
     LayerOptions layers;
+    // --describe: what the program knows, as JSON for programs (batch/Describe.h), and nothing
+    // else done.
+    bool describe = false;
 
     char DecimalSeparator() const { return decimalComma ? ',' : '.'; }
     // jobs, with 0 as the machine's cores.

@@ -14,6 +14,7 @@ namespace batch {
 
 struct Preset {
     std::string_view name;
+    std::string_view title;       // the dataset, for lists that offer the presets
     std::string_view description; // for --help
     std::string_view tree;        // as --tree-field takes it
     std::string_view girth;       // girth fields, the first the layer has ("a,b"), or

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace batch {
 
@@ -33,8 +34,9 @@ public:
         if (m_form != Form::None)
             Show(rows, done, false);
     }
-    // The run has read its whole table: the line is cleared and the summary written.
-    void Finish(long long rows, long long refused);
+    // The run has read its whole table: the line is cleared and the summary written. added
+    // are the added columns' names as written, which the line for programs names.
+    void Finish(long long rows, long long refused, const std::vector<std::string>& added = {});
     // The run ends on a fault: the line is cleared, nothing more.
     void Abandon();
 
@@ -56,5 +58,7 @@ private:
 // The text of the progress line, and of a line for programs; exposed for the tests.
 std::string ProgressLine(long long rows, double done, double seconds);
 std::string MachineLine(long long rows, double done, double seconds);
+// The last line for programs: "done rows=R estimated=E refused=F added=core_age,...,status".
+std::string DoneLine(long long rows, long long refused, const std::vector<std::string>& added);
 
 } // namespace batch

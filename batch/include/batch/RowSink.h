@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace batch {
 
@@ -61,6 +62,9 @@ public:
     // replaced only now). Without it, a file is left as it was.
     virtual bool Commit() = 0;
     virtual const std::string& Fault() const = 0;
+    // The added columns' names as written, in their order, once started: a format that limits
+    // names writes shorter ones than the layout's.
+    virtual std::vector<std::string> AddedNames() const = 0;
 };
 
 } // namespace batch

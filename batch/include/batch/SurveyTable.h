@@ -17,9 +17,6 @@ namespace batch {
 
 inline constexpr std::string_view TooFewFields = "Too few fields in this row";
 inline constexpr std::string_view TooManyFields = "Too many fields in this row";
-// Added to the name of an added column that a column of the table already has (a city
-// inventory's own "status"), so that the table's column keeps its name and its data.
-inline constexpr std::string_view OwnNameSuffix = "_veltrum";
 
 // The source's field names, then every row, written to the sink with its estimate, one for one
 // and in order.
@@ -31,9 +28,10 @@ public:
     // written, when a required column is missing (MissingColumns names them): no row could be
     // estimated, and a table read with the wrong delimiter is the usual cause.
     //
-    // Where the table holds all the added columns, by name and in their order (the program's
-    // own output read again), they are replaced in place; otherwise they follow the table's own
-    // columns, an added column that shares a name with one of them named with OwnNameSuffix.
+    // Where the table holds all the added columns, by name or short name and in their order (the
+    // program's own output read again), they are replaced in place, under the table's names;
+    // otherwise they follow the table's own columns, an added column that shares a name with one
+    // of them named by calc::FreeAddedName.
     bool TakeHeader(const RowSource& source);
     // The source's current row. Empty fields after the header's last are no fields of the row.
     void TakeRow(const RowSource& source);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace calc {
@@ -63,6 +64,31 @@ inline constexpr std::array<AddedColumn, AddedColumnCount> AddedColumns = {{
 
 inline constexpr const AddedColumn& ColumnOf(Added column) {
     return AddedColumns[static_cast<std::size_t>(column)];
+}
+
+// The one rule for an added column whose name the input has already (letter case aside, as a
+// city inventory's own "status"): the name with OwnNameSuffix, "status_veltrum", and where that
+// is taken too, with the suffix and a number from 2 on, "status_veltrum2", until a name is free.
+// The suffix names the program that added the column, so that the input's own keeps its name
+// and its data, and nobody takes ours for a copy of theirs. Where a format limits names to
+// maxLength characters (a Shapefile's 10), each name tried is cut to fit, its number kept at
+// its end ("status_vel", "status_ve2"). taken(name) says whether a name is taken.
+inline constexpr std::string_view OwnNameSuffix = "_veltrum";
+inline constexpr std::size_t NoNameLimit = std::string_view::npos;
+
+template <class Taken>
+std::string FreeAddedName(std::string_view name, Taken&& taken,
+                          std::size_t maxLength = NoNameLimit) {
+    auto cut = [maxLength](std::string candidate, const std::string& number) {
+        if (maxLength != NoNameLimit && candidate.size() + number.size() > maxLength)
+            candidate.resize(maxLength > number.size() ? maxLength - number.size() : 0);
+        return candidate + number;
+    };
+    std::string chosen = cut(std::string(name), "");
+    const std::string suffixed = std::string(name) + std::string(OwnNameSuffix);
+    for (int n = 1; taken(chosen); ++n)
+        chosen = cut(suffixed, n == 1 ? std::string() : std::to_string(n));
+    return chosen;
 }
 
 } // namespace calc

@@ -15,4 +15,10 @@ std::string FoldedCase(std::string_view text);
 // The text without the spaces and tabs around it, as a name typed into a cell is matched.
 std::string_view WithoutSurroundingBlanks(std::string_view text);
 
+// A name as it is matched, to the tree types, categories, units and column names: without the
+// blanks around it, its ASCII capitals in lower case.
+std::string FoldedName(std::string_view name);
+// The same written into out, whose room is used again.
+void FoldNameInto(std::string& out, std::string_view name);
+
 } // namespace calc

@@ -20,17 +20,19 @@ struct UnitRow {
     std::string_view name;
     double multiply;
     double divide;
+    // What the unit is, in words, for lists that offer it (veltrum-batch --describe).
+    std::string_view label;
 };
 
 inline constexpr int InchesPerFoot = 12;
 
 // In the order of the window's list.
 inline constexpr std::array<UnitRow, 5> Units = {{
-    {Unit::Feet, "Feet", 2.54, 1},
-    {Unit::Inches, "In", 2.54, 1},
-    {Unit::Centimetres, "Cm", 1, 1},
-    {Unit::Millimetres, "MM", 1, 10},
-    {Unit::Metres, "Meters", 100, 1},
+    {Unit::Feet, "Feet", 2.54, 1, "Feet (10.6 is 10 ft 6 in)"},
+    {Unit::Inches, "In", 2.54, 1, "Inches"},
+    {Unit::Centimetres, "Cm", 1, 1, "Centimetres"},
+    {Unit::Millimetres, "MM", 1, 10, "Millimetres"},
+    {Unit::Metres, "Meters", 100, 1, "Metres"},
 }};
 
 // The unit's row of the table.

@@ -12,6 +12,9 @@ namespace data {
 inline constexpr std::size_t MaxLineBytes = std::size_t{16} << 20;
 // All of "Trees.dat"; the sample is 4 KB.
 inline constexpr std::size_t MaxSpeciesFileBytes = std::size_t{32} << 20;
+// All of "Species.map", read with the same bounds as "Trees.dat"; a map of every tree species
+// named in a country's survey is well under a megabyte.
+inline constexpr std::size_t MaxSpeciesMapBytes = MaxSpeciesFileBytes;
 // What one help lookup reads of "Veltrum.TXT", so that a lookup at every change of focus stays
 // quick whatever the size of the file; the shipped file is 14 KB.
 inline constexpr std::size_t MaxHelpLookupBytes = std::size_t{8} << 20;

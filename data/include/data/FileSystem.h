@@ -21,6 +21,8 @@ public:
     // Up to size bytes into buffer: the number read, fewer than size only at the end of the
     // file, and 0 there. A read error ends the file where it happened.
     virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+    // The system's error number of the read that ended the file early; 0 while none has.
+    virtual int ReadError() const { return 0; }
 };
 
 // Bytes held in memory, read as a file.

@@ -12,7 +12,8 @@
 // first two words (the species of a cultivar or subspecies), then by its genus where the file
 // lists the genus; an unlisted name maps to nothing, never to a guess.
 
-#include <istream>
+#include "data/FileSystem.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,7 @@ namespace data {
 inline constexpr const char* SpeciesMapFile = "Species.map";
 
 struct SpeciesMapFault {
-    int line = 0; // counted from 1
+    int line = 0; // counted from 1; 0 when the fault is the whole file's (read error, size)
     std::string message;
 };
 
@@ -57,7 +58,10 @@ private:
     std::unordered_map<std::string, std::size_t> m_genera;
 };
 
-// The file's mappings, or the first line at fault.
-std::variant<SpeciesMap, SpeciesMapFault> ReadSpeciesMap(std::istream& in);
+// The file's mappings, or the first line at fault. It is read as Trees.dat is (TextFile): CR LF,
+// LF and CR alone end lines, a UTF-8 byte-order mark is skipped, UTF-16 is refused, a line that
+// is not valid UTF-8 is read as Windows-1252, and a line longer than MaxLineBytes, a file longer
+// than MaxSpeciesMapBytes or a read error is a fault, never a map cut short.
+std::variant<SpeciesMap, SpeciesMapFault> ReadSpeciesMap(InputFile& in);
 
 } // namespace data

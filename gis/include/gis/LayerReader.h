@@ -67,6 +67,14 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// "48.8566, 2.3522": a point as latitude, then longitude, in degrees of WGS 84, blanks around
+// either allowed; none where the text holds no such point.
+struct LonLat {
+    double lon = 0;
+    double lat = 0;
+};
+std::optional<LonLat> ReadLatLon(std::string_view text);
+
 // The vector driver that claims the extension of path ("trees.gpkg": GPKG), among all that read
 // vector data; empty when none does.
 std::string DriverReadingExtension(const std::string& path);

@@ -46,7 +46,7 @@ struct Record {
     std::string measureDate;              // as the window shows it
     std::string isoDate;                  // yyyy-mm-dd; empty when the date cannot be read back
     std::string category;
-    std::string unit;       // one of calc::UnitNames
+    std::string unit;       // one of the names of calc::Units
     std::string girth;      // as the field shows it, in the unit
     std::string girthShown; // the same with "." for the point, as the survey program writes it
     std::int16_t declineYears = 0;

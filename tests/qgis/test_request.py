@@ -1,0 +1,124 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The plugin's request to veltrum-batch made from a user's choices, and the lines it reads
+back, without QGIS: the plugin's own modules that import none of it.
+
+    test_request.py --plugins <build>/qgis --program veltrum-batch [unittest arguments]"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+parser = argparse.ArgumentParser()
+parser.add_argument('--plugins', required=True)
+parser.add_argument('--program', required=True)
+parser.add_argument('--data', required=True)
+ARGS, UNITTEST_ARGS = parser.parse_known_args()
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.abspath(ARGS.plugins))
+
+from veltrum import batch, request  # noqa: E402
+
+
+def description():
+    result = subprocess.run([ARGS.program, '--describe', '--data', ARGS.data],
+                            capture_output=True, text=True, check=True)
+    return batch.read_description(result.stdout)
+
+
+class BuildTest(unittest.TestCase):
+    def choices(self, **changes):
+        values = dict(input_path='trees.gpkg', output_path='/out/ages.gpkg', data_folder=ARGS.data,
+                      layer_fields=['fid', 'Species, latin', 'girth', 'Unit'],
+                      field_labels={'tree': 'Tree field', 'unit': 'Unit field'},
+                      listed_categories=description().categories)
+        values.update(changes)
+        return request.Choices(**values)
+
+    def test_choices_become_the_programs_options(self):
+        described = description()
+        # (name, changes to the choices, what the request holds)
+        cases = (
+            ('a field as the layer spells it', {'fields': {'unit': 'unit'}},
+             {'unit_field': 'Unit'}),
+            ('the preset after "None"', {'preset': 3}, {'preset': 'paris-arbres'}),
+            ('no preset', {'preset': 0}, {'preset': ''}),
+            ('a unit by its place', {'unit': 2}, {'unit': 'Cm'}),
+            ('a category by its place', {'category': 2},
+             {'category': 'Average site, garden, parkland'}),
+            ('a category field wins', {'category': 2, 'fields': {'category': 'girth'}},
+             {'category': '', 'category_field': 'girth'}),
+        )
+        for name, changes, wanted in cases:
+            with self.subTest(name):
+                built = request.build(self.choices(**changes), described)
+                for key, value in wanted.items():
+                    self.assertEqual(getattr(built, key), value)
+
+    def test_choices_that_make_no_run_say_why(self):
+        other = batch.Description(categories=['Parkland', 'Woodland'])
+        missing = os.path.join(tempfile.gettempdir(), 'no-such-veltrum-folder')
+        cases = (
+            ('a field the layer lacks', {'fields': {'tree': 'species'}}, description(),
+             'Tree field: the layer has no field "species". Its fields are: fid, Species, '
+             'latin, girth, Unit.'),
+            ('a category the run\'s folder lacks', {'category': 2}, other,
+             'The site category "Average site, garden, parkland" is not one of Trees.dat in '
+             + ARGS.data + ': Parkland; Woodland.'),
+            ('a category past the list', {'category': 20}, description(),
+             'No site category is listed as number 21.'),
+            ('a missing data folder', {'data_folder': missing}, description(),
+             'The data folder {} does not exist.'.format(missing)),
+            ('a table of a database', {'output_path': "ogr:dbname='a.gpkg' table=\"t\""},
+             description(), 'veltrum-batch writes whole files, not ogr:'),
+        )
+        for name, changes, described, words in cases:
+            with self.subTest(name):
+                with self.assertRaises(request.Refused) as caught:
+                    request.build(self.choices(**changes), described)
+                self.assertIn(words, str(caught.exception))
+
+    def test_the_tree_field_is_passed_as_that_one_field(self):
+        built = request.build(self.choices(fields={'tree': 'Species, latin'}), description())
+        arguments = batch.command_line('veltrum-batch', built)
+        self.assertIn('--tree-field="Species, latin"', arguments)
+        self.assertEqual(batch.quoted_field('say "oak"'), '"say ""oak"""')
+
+
+class LinesTest(unittest.TestCase):
+    def test_the_runs_lines_for_programs(self):
+        summary = batch.read_summary('done rows=9 estimated=4 refused=5 added=core_age,'
+                                     'status_veltrum later=1')
+        self.assertEqual((summary.rows, summary.estimated, summary.refused, summary.added),
+                         (9, 4, 5, ['core_age', 'status_veltrum']))
+        self.assertIsNone(batch.read_summary('progress rows=9 percent=100.0'))
+        self.assertEqual(batch.read_staging('staging /a b/.ages.gpkg.x1'), '/a b/.ages.gpkg.x1')
+        self.assertIsNone(batch.read_staging('veltrum-batch: staging'))
+
+    def test_the_description_as_the_program_gives_it(self):
+        described = description()
+        self.assertEqual([name for name, _ in described.units],
+                         ['Feet', 'In', 'Cm', 'MM', 'Meters'])
+        self.assertEqual([name for name, _, _ in described.presets],
+                         ['osm', 'nyc-street-trees-2015', 'paris-arbres'])
+        self.assertEqual(described.first_category, 2)
+        self.assertIn('_veltrum', described.collision_rule)
+        self.assertEqual(batch.read_description('not JSON'), batch.Description())
+
+
+class VersionTest(unittest.TestCase):
+    def test_the_plugins_metadata_has_the_programs_version(self):
+        import configparser
+        metadata = configparser.ConfigParser()
+        metadata.read(os.path.join(ARGS.plugins, 'veltrum', 'metadata.txt'), encoding='utf-8')
+        version = subprocess.run([ARGS.program, '--version'], capture_output=True, text=True,
+                                 check=True).stdout.split()
+        self.assertEqual(version[0], 'veltrum-batch')
+        self.assertEqual(metadata['general']['version'], version[1])
+        self.assertEqual(description().version, version[1])
+
+
+if __name__ == '__main__':
+    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGS)
