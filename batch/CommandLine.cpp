@@ -81,7 +81,8 @@ std::string Footer() {
     columns += line;
     return R"(Columns of the table (the header row names them; letter case and blanks around
 the names do not matter):
-  tree      a tree type as listed in Trees.dat, e.g. Oak
+  tree      a tree type as listed in Trees.dat, e.g. Oak, or a name that the
+            species map (Species.map beside Trees.dat, or --species-map) maps to one
   category  a category as listed in Trees.dat, or its number counted from 1
   unit      )" +
            UnitNames() +
@@ -182,10 +183,6 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
         ->excludes(category);
     group.add_option("--decline-field", layers.declineField,
                      "The field of the years of decline (default: decline, if the layer has it)");
-    group
-        .add_option("--species-map", layers.speciesMap,
-                    "The species map to use instead of the Species.map beside Trees.dat")
-        ->check(CLI::ExistingFile);
     group.add_option("--x-field", layers.xField,
                      "For a CSV with coordinates: the field of the x (longitude or easting)");
     group.add_option("--y-field", layers.yField,
@@ -195,6 +192,22 @@ void DeclareLayerOptions(CLI::App& app, LayerOptions& layers) {
     group.add_flag("--text-fields", layers.textFields,
                    "Add each figure also as the window's text, in a string field named after "
                    "it with \"_text\"");
+}
+
+// How trees are named and where a table's points are: the species map of every run, and the
+// field of "latitude, longitude" that makes a table's rows points.
+void DeclareNamingOptions(CLI::App& app, Options& options) {
+    app.add_option("--species-map", options.speciesMap,
+                   "The species map to use instead of the Species.map beside Trees.dat, for a "
+                   "table's tree column as for a layer's tree field")
+        ->check(CLI::ExistingFile);
+    CLI::App& group = *app.get_option_group("Maps and tree inventories");
+    group
+        .add_option("--point-field", options.layers.pointField,
+                    "For a CSV without geometry: the field that holds each point as \"latitude, "
+                    "longitude\" in degrees (WGS 84)")
+        ->excludes("--x-field")
+        ->excludes("--y-field");
 }
 
 } // namespace
@@ -246,6 +259,7 @@ void DeclareOptions(CLI::App& app, Options& options) {
            "Show no progress, not even on a terminal")
         ->excludes("--progress");
     DeclareLayerOptions(app, options.layers);
+    DeclareNamingOptions(app, options);
     app.add_flag("--describe", options.describe,
                  "Print what the program knows, for programs that run it: the units, the "
                  "presets, the categories of the --data folder, the added columns and the "

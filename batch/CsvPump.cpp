@@ -3,6 +3,8 @@
 
 #include "ParallelRows.h"
 
+#include "batch/Presets.h"
+
 namespace batch {
 
 std::string CsvPump::MissingFieldsFault(const std::vector<std::string>& missing) const {
@@ -14,7 +16,8 @@ std::string CsvPump::MissingFieldsFault(const std::vector<std::string>& missing)
         delimiter == '\t' ? std::string("\"\\t\" (tab)") : "\"" + std::string(1, delimiter) + "\"";
     return m_source.Name() + " has no column " + names +
            " in its header row, read with the delimiter " + shown +
-           "; if the table uses another, give it with --delimiter";
+           "; if the table uses another, give it with --delimiter" +
+           PresetHint(m_source.FieldNames(), "");
 }
 
 PumpedRows ParallelCsvPump::Pump(SurveyTable& table, const RunContext& run) {

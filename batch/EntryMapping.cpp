@@ -5,6 +5,20 @@
 
 namespace batch {
 
+std::string MatchCaution(const RowEntry& entry) {
+    if (!entry.matchedBy || !entry.matchedBy->genus)
+        return {};
+    constexpr std::string_view Arrow = " \xE2\x86\x92 "; // →
+    return "the tree type was reached through a genus line of the species map: " +
+           std::string(entry.treeName) + std::string(Arrow) + entry.matchedBy->entry->treeType;
+}
+
+ColumnsByName::ColumnsByName(const data::SpeciesMap* map, const std::vector<std::string>& treeTypes)
+    : m_map(map) {
+    for (const std::string& name : treeTypes)
+        m_treeTypes.push_back(calc::FoldedCase(calc::WithoutSurroundingBlanks(name)));
+}
+
 void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
                          std::vector<std::string>& missing) {
     struct Wanted {
@@ -27,13 +41,40 @@ void ColumnsByName::Bind(const std::vector<std::string>& fieldNames,
     }
 }
 
+std::optional<data::SpeciesMap::Match> ColumnsByName::MapMatchOf(std::string_view text) const {
+    if (const auto seen = m_seen.find(text); seen != m_seen.end())
+        return seen->second;
+    const std::string folded = calc::FoldedCase(calc::WithoutSurroundingBlanks(text));
+    bool isTreeType = false;
+    for (const std::string& type : m_treeTypes)
+        isTreeType = isTreeType || type == folded;
+    const std::optional<data::SpeciesMap::Match> match =
+        isTreeType ? std::nullopt : m_map->Find(text);
+    // Kept for a few hundred texts; a table of more distinct names reads them afresh.
+    if (m_seen.size() >= 512)
+        m_seen.clear();
+    m_seen.emplace(std::string(text), match);
+    return match;
+}
+
 RowEntry ColumnsByName::EntryOf(const RowSource& row) const {
-    return {row.Field(*m_tree),
-            row.Field(*m_category),
-            row.Field(*m_unit),
-            row.Field(*m_girth),
-            m_decline ? row.Field(*m_decline) : FieldValue{},
-            {}};
+    RowEntry entry{row.Field(*m_tree),
+                   row.Field(*m_category),
+                   row.Field(*m_unit),
+                   row.Field(*m_girth),
+                   m_decline ? row.Field(*m_decline) : FieldValue{},
+                   {},
+                   {},
+                   {}};
+    // The window's tree types come first; a name that is none of them goes through the map.
+    // A name that neither knows keeps the table's own refusal, without its name.
+    if (m_map && entry.tree.Kind() == FieldKind::Text)
+        if (const std::optional<data::SpeciesMap::Match> match = MapMatchOf(entry.tree.Text())) {
+            entry.treeName = calc::WithoutSurroundingBlanks(entry.tree.Text());
+            entry.matchedBy = match;
+            entry.tree = FieldValue::OfText(match->entry->treeType);
+        }
+    return entry;
 }
 
 } // namespace batch

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/FieldMapping.h"
 
+#include "batch/RowEstimator.h"
 #include "calc/TextCase.h"
 #include "calc/Unit.h"
 
@@ -96,6 +97,41 @@ bool ReadInches(std::string_view rest, double& inches) {
     return unit && *unit == "In";
 }
 
+// A band of sizes after its first number: "- 30", "-30 cm", "– 30", "to 30", "+", "+ cm".
+bool IsRangeAfterNumber(std::string_view rest) {
+    std::string_view after;
+    if (rest.substr(0, 1) == "-") {
+        after = rest.substr(1);
+    } else if (rest.substr(0, 3) == "\xE2\x80\x93" || rest.substr(0, 3) == "\xE2\x80\x94") { // – —
+        after = rest.substr(3);
+    } else if (calc::FoldedCase(rest.substr(0, 3)) == "to ") {
+        after = rest.substr(3);
+    } else if (rest.substr(0, 1) == "+") {
+        const std::string_view unit = Trimmed(rest.substr(1));
+        return unit.empty() || UnitNamed(unit);
+    } else {
+        return false;
+    }
+    double bound = 0;
+    return LeadingNumber(Trimmed(after), bound) > 0;
+}
+
+// A bound alone: "> 90", "<10", "≥ 90", "≤ 10".
+bool IsBound(std::string_view text) {
+    for (const std::string_view sign : {std::string_view("<"), std::string_view(">"),
+                                        std::string_view("\xE2\x89\xA4"),    // ≤
+                                        std::string_view("\xE2\x89\xA5")}) { // ≥
+        if (text.substr(0, sign.size()) == sign) {
+            std::string_view rest = text.substr(sign.size());
+            if (rest.substr(0, 1) == "=")
+                rest.remove_prefix(1);
+            double bound = 0;
+            return LeadingNumber(Trimmed(rest), bound) > 0;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::string_view> UnitNamed(std::string_view text) {
@@ -120,6 +156,10 @@ std::vector<std::string_view> SpellingsOf(std::string_view unitName) {
 SizeText ReadSizeText(std::string_view text) {
     text = Trimmed(text);
     SizeText size;
+    if (IsBound(text)) {
+        size.kind = SizeText::Kind::Range;
+        return size;
+    }
     double number = 0;
     const std::size_t read = LeadingNumber(text, number);
     if (read == 0)
@@ -127,12 +167,17 @@ SizeText ReadSizeText(std::string_view text) {
     const std::string_view rest = Trimmed(text.substr(read));
     if (rest.empty())
         return size;
+    if (IsRangeAfterNumber(rest)) {
+        size.kind = SizeText::Kind::Range;
+        return size;
+    }
     // Feet and inches: 10'6", 10' 6", 10′6″, 10'.
     for (const std::string_view mark : {std::string_view("'"), std::string_view("\xE2\x80\xB2")}) {
         if (rest.substr(0, mark.size()) == mark && rest.substr(0, 2) != "''") {
             double inches = 0;
             if (!ReadInches(rest.substr(mark.size()), inches)) {
                 size.kind = SizeText::Kind::NotAUnit;
+                size.unit = rest;
                 return size;
             }
             size.kind = SizeText::Kind::WithUnit;
@@ -148,6 +193,7 @@ SizeText ReadSizeText(std::string_view text) {
         return size;
     }
     size.kind = SizeText::Kind::NotAUnit;
+    size.unit = rest;
     return size;
 }
 
@@ -242,8 +288,28 @@ std::optional<FieldMapping::Place> FieldMapping::Find(const std::vector<std::str
             return Place{i, {}};
     // GDAL's OpenStreetMap driver keeps the tags it has no field for in other_tags.
     if (m_otherTags)
-        return Place{std::nullopt, name};
+        return Place{std::nullopt, name, false};
+    // An export that nests the tags in one object.
+    if (m_tagsObject)
+        return Place{m_tagsObject, name, true};
     return std::nullopt;
+}
+
+// The alternatives of which all fields are there; any tells whether one is.
+std::vector<std::vector<FieldMapping::Place>>
+FieldMapping::Alternatives(const std::vector<std::string>& names,
+                           const std::vector<std::vector<std::string>>& of, bool& any) const {
+    std::vector<std::vector<Place>> usable;
+    for (const std::vector<std::string>& alternative : of) {
+        std::vector<Place> places;
+        for (const std::string& name : alternative)
+            if (std::optional<Place> place = Find(names, name))
+                places.push_back(std::move(*place));
+        if (places.size() == alternative.size())
+            usable.push_back(std::move(places));
+    }
+    any = any || !usable.empty();
+    return usable;
 }
 
 void FieldMapping::Bind(const std::vector<std::string>& names, std::vector<std::string>& missing) {
@@ -252,30 +318,39 @@ void FieldMapping::Bind(const std::vector<std::string>& names, std::vector<std::
         if (Folded(names[i]) == OtherTags)
             m_otherTags = i;
 
-    m_tree.clear();
-    for (const std::vector<std::string>& alternative : m_choice.tree) {
-        std::vector<Place> places;
-        for (const std::string& name : alternative)
-            if (std::optional<Place> place = Find(names, name))
-                places.push_back(std::move(*place));
-        // An alternative is usable when all its fields are there.
-        if (places.size() == alternative.size())
-            m_tree.push_back(std::move(places));
-    }
-    if (m_tree.empty() && !m_choice.tree.empty()) {
+    m_tagsObject.reset();
+    if (!m_choice.tagsObject.empty())
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (Folded(names[i]) == Folded(m_choice.tagsObject))
+                m_tagsObject = i;
+
+    // An alternative is usable when all its fields are there.
+    bool anyTree = false;
+    m_tree = Alternatives(names, m_choice.tree, anyTree);
+    m_commonNames = Alternatives(names, m_choice.commonNames, anyTree);
+    if (!anyTree && !(m_choice.tree.empty() && m_choice.commonNames.empty())) {
         std::string wanted;
-        for (const std::vector<std::string>& alternative : m_choice.tree) {
-            std::string joined;
-            for (const std::string& name : alternative)
-                joined += (joined.empty() ? "" : "+") + name;
-            wanted += (wanted.empty() ? "" : " or ") + joined;
-        }
+        for (const auto* list : {&m_choice.tree, &m_choice.commonNames})
+            for (const std::vector<std::string>& alternative : *list) {
+                std::string joined;
+                for (const std::string& name : alternative)
+                    joined += (joined.empty() ? "" : "+") + name;
+                wanted += (wanted.empty() ? "" : " or ") + joined;
+            }
         missing.push_back(wanted);
     }
-    const std::string& size = m_choice.diameter.empty() ? m_choice.girth : m_choice.diameter;
-    m_girth = Find(names, size);
-    if (!m_girth)
-        missing.push_back(size);
+    const std::vector<std::string> sizes =
+        m_choice.diameter.empty() ? m_choice.girth : std::vector<std::string>{m_choice.diameter};
+    m_girth.reset();
+    for (const std::string& size : sizes)
+        if (!m_girth)
+            m_girth = Find(names, size);
+    if (!m_girth) {
+        std::string wanted;
+        for (const std::string& size : sizes)
+            wanted += (wanted.empty() ? "" : " or ") + size;
+        missing.push_back(wanted);
+    }
     m_unit.reset();
     if (m_choice.unit.empty()) {
         m_unit = Find(names, m_choice.unitField);
@@ -311,6 +386,14 @@ std::string FieldMapping::TextOf(const RowSource& row, const Place& place) const
 
 FieldValue FieldMapping::ValueOf(const RowSource& row, const Place& place,
                                  std::string& storage) const {
+    if (place.member) {
+        std::optional<std::string> value =
+            *place.field < row.FieldCount() ? row.Member(*place.field, place.tag) : std::nullopt;
+        if (!value)
+            return {};
+        storage = std::move(*value);
+        return FieldValue::OfText(storage);
+    }
     if (place.field)
         return *place.field < row.FieldCount() ? row.Field(*place.field) : FieldValue{};
     if (!m_otherTags || *m_otherTags >= row.FieldCount())
@@ -350,32 +433,41 @@ RowEntry FieldMapping::EntryOf(const RowSource& row) const {
     return entry;
 }
 
-// The tree: the first alternative whose name is a tree type or maps to one.
+// The tree: the first alternative whose name is a tree type or maps to one, then the first
+// common name that the map gives. The name refused is the first given.
 void FieldMapping::FindTree(const RowSource& row, RowEntry& entry) const {
     m_treeName.clear();
     bool found = false;
-    for (const std::vector<Place>& alternative : m_tree) {
-        m_joined.clear();
-        for (const Place& place : alternative) {
-            const std::string part(Trimmed(TextOf(row, place)));
-            if (!part.empty())
-                m_joined += (m_joined.empty() ? "" : " ") + part;
-        }
-        if (m_joined.empty())
-            continue;
-        if (m_treeName.empty())
-            m_treeName = m_joined;
-        if (IsTreeType(m_joined)) {
-            m_treeType = m_joined;
-            found = true;
-            break;
-        }
-        if (m_map)
-            if (const std::optional<std::string_view> type = m_map->TreeTypeOf(m_joined)) {
-                m_treeType.assign(*type);
+    for (const auto* list : {&m_tree, &m_commonNames}) {
+        const bool mapOnly = list == &m_commonNames;
+        for (const std::vector<Place>& alternative : *list) {
+            m_joined.clear();
+            for (const Place& place : alternative) {
+                const std::string part(Trimmed(TextOf(row, place)));
+                if (!part.empty())
+                    m_joined += (m_joined.empty() ? "" : " ") + part;
+            }
+            if (m_joined.empty())
+                continue;
+            if (m_treeName.empty())
+                m_treeName = m_joined;
+            if (!mapOnly && IsTreeType(m_joined)) {
+                m_treeType = m_joined;
                 found = true;
                 break;
             }
+            if (m_map)
+                if (const std::optional<data::SpeciesMap::Match> match = m_map->Find(m_joined)) {
+                    m_treeType = match->entry->treeType;
+                    entry.matchedBy = match;
+                    // The name that matched, for what the row says of it.
+                    m_treeName = m_joined;
+                    found = true;
+                    break;
+                }
+        }
+        if (found)
+            break;
     }
     entry.tree = FieldValue::OfText(found ? m_treeType : m_treeName);
     entry.treeName = m_treeName;
@@ -386,23 +478,24 @@ void FieldMapping::FindTree(const RowSource& row, RowEntry& entry) const {
 std::optional<std::string_view> FieldMapping::FindSizeAndUnit(const RowSource& row,
                                                               RowEntry& entry) const {
     std::optional<std::string_view> unit;
-    bool unknownUnit = false;
+    m_sizeRefusal.clear();
     FieldValue size = m_girth ? ValueOf(row, *m_girth, m_girthText) : FieldValue{};
-    if (size.Kind() == FieldKind::Text) {
+    if (size.Kind() == FieldKind::Empty ||
+        (size.Kind() == FieldKind::Text && Trimmed(size.Text()).empty())) {
+        m_sizeRefusal = m_choice.diameter.empty() ? NoGirth : NoDiameter;
+    } else if (size.Kind() == FieldKind::Text) {
         const SizeText read = ReadSizeText(size.Text());
         if (read.kind == SizeText::Kind::WithUnit) {
             unit = read.unit;
             size = FieldValue::OfNumber(read.number);
         } else if (read.kind == SizeText::Kind::NotAUnit) {
-            unknownUnit = true;
+            m_sizeRefusal = std::string(UnknownUnit) + ": " + std::string(read.unit);
+        } else if (read.kind == SizeText::Kind::Range) {
+            m_sizeRefusal = std::string(RangeNotAMeasurement) + std::string(Trimmed(size.Text()));
         }
     }
     entry.girth = size;
-    if (unknownUnit) {
-        // The estimate refuses a unit it does not know, in its own words.
-        m_unitText = std::string(Trimmed(size.Text()));
-        entry.unit = FieldValue::OfText(m_unitText);
-    } else if (unit) {
+    if (unit) {
         entry.unit = FieldValue::OfText(*unit);
     } else if (!m_choice.unit.empty()) {
         unit = UnitNamed(m_choice.unit);
@@ -411,7 +504,13 @@ std::optional<std::string_view> FieldMapping::FindSizeAndUnit(const RowSource& r
         m_unitText = TextOf(row, *m_unit);
         unit = UnitNamed(m_unitText);
         entry.unit = FieldValue::OfText(unit ? *unit : std::string_view(m_unitText));
+        // A unit of the row that is none is named, as the size's own would be.
+        if (!unit && m_sizeRefusal.empty())
+            m_sizeRefusal = Trimmed(m_unitText).empty() ? std::string(NoUnit)
+                                                        : std::string(UnknownUnit) + ": " +
+                                                              std::string(Trimmed(m_unitText));
     }
+    entry.sizeRefusal = m_sizeRefusal;
     return unit;
 }
 

@@ -14,32 +14,11 @@
 
 namespace batch {
 
-namespace {
-
 namespace fs = std::filesystem;
 
-// The mapping of a run over layers, with the species map it reads through.
-class OwnedMapping : public EntryMapping {
-public:
-    OwnedMapping(FieldChoice choice, std::optional<data::SpeciesMap> map,
-                 const std::vector<std::string>& treeTypes)
-        : m_map(std::move(map)),
-          m_mapping(std::move(choice), m_map ? &*m_map : nullptr, treeTypes) {}
-    void Bind(const std::vector<std::string>& fieldNames,
-              std::vector<std::string>& missing) override {
-        m_mapping.Bind(fieldNames, missing);
-    }
-    RowEntry EntryOf(const RowSource& row) const override { return m_mapping.EntryOf(row); }
-
-private:
-    std::optional<data::SpeciesMap> m_map;
-    FieldMapping m_mapping;
-};
-
-// The species map named, or the one beside Trees.dat; none when neither is there.
-bool ReadMap(const Options& options, const data::SpeciesData& species,
-             std::optional<data::SpeciesMap>& map, std::string& fault) {
-    fs::path path = options.layers.speciesMap;
+bool ReadRunSpeciesMap(const Options& options, const data::SpeciesData& species,
+                       std::optional<data::SpeciesMap>& map, std::string& fault) {
+    fs::path path = options.speciesMap;
     if (path.empty()) {
         path = fs::path(options.dataFolder) / data::SpeciesMapFile;
         std::error_code error;
@@ -79,8 +58,6 @@ bool ReadMap(const Options& options, const data::SpeciesData& species,
     return true;
 }
 
-} // namespace
-
 std::string LayerOptionsFault(const Options& options) {
     const LayerOptions& layers = options.layers;
     if (const Preset* preset = PresetNamed(layers.preset))
@@ -92,14 +69,14 @@ std::string LayerOptionsFault(const Options& options) {
 }
 
 std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::SpeciesData& species,
-                                           std::string& fault) {
+                                           const data::SpeciesMap* map) {
     const LayerOptions& layers = options.layers;
     const Preset* preset = PresetNamed(layers.preset);
     FieldChoice choice = preset ? ChoiceOf(*preset) : FieldChoice{};
     if (!layers.treeField.empty())
         choice.tree = TreeFieldsOf(layers.treeField);
     if (!layers.girthField.empty()) {
-        choice.girth = layers.girthField;
+        choice.girth = {layers.girthField};
         choice.diameter.clear();
     }
     if (!layers.diameterField.empty())
@@ -124,10 +101,7 @@ std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::S
         choice.declineField = layers.declineField;
         choice.declineRequired = true;
     }
-    std::optional<data::SpeciesMap> map;
-    if (!ReadMap(options, species, map, fault))
-        return nullptr;
-    return std::make_unique<OwnedMapping>(std::move(choice), std::move(map), species.TreeTypeNames);
+    return std::make_unique<FieldMapping>(std::move(choice), map, species.TreeTypeNames);
 }
 
 } // namespace batch

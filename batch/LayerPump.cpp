@@ -5,8 +5,8 @@
 
 namespace batch {
 
-std::unique_ptr<EntryMapping> FieldMappedPump::Mapping(const RunContext& run, std::string& fault) {
-    return LayerMapping(run.options, run.species, fault);
+std::unique_ptr<EntryMapping> FieldMappedPump::Mapping(const RunContext& run, std::string&) {
+    return LayerMapping(run.options, run.species, run.speciesMap);
 }
 
 } // namespace batch

@@ -115,8 +115,8 @@ struct Piece {
 struct Worker {
     Worker(const RunContext& run, const CsvSource& source)
         : estimator(run.species, run.currentYear, run.options.DecimalSeparator()),
-          sink(out, source.Delimiter()), table(estimator, mapping, sink),
-          row(source.Name(), source.FieldNames()) {
+          mapping(run.speciesMap, run.species.TreeTypeNames), sink(out, source.Delimiter()),
+          table(estimator, mapping, sink), row(source.Name(), source.FieldNames()) {
         table.TakeHeader(source);
     }
     RowEstimator estimator;

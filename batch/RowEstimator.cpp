@@ -239,10 +239,15 @@ bool Refuse(RowEstimate& out, std::string_view why) {
 bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     Clear(out);
     const std::optional<std::int16_t> treeType = TreeTypeOf(entry.tree);
-    if (!treeType)
+    if (!treeType) {
+        if (entry.tree.Kind() == FieldKind::Empty ||
+            (entry.tree.Kind() == FieldKind::Text &&
+             calc::WithoutSurroundingBlanks(entry.tree.Text()).empty()))
+            return Refuse(out, NoTreeType);
         return entry.treeName.empty()
                    ? Refuse(out, UnknownTreeType)
                    : Refuse(out, std::string(UnknownTreeType) + ": " + std::string(entry.treeName));
+    }
     const std::optional<std::int16_t> categoryNumber = CategoryOf(entry.category);
     if (!categoryNumber)
         return Refuse(out, UnknownCategory);
@@ -258,6 +263,9 @@ bool RowEstimator::Estimate(const RowEntry& entry, RowEstimate& out) {
     out.Text(Added::RingWidth) = core.captions.CoreRingWidth;
     out.Text(Added::CoreArea) = core.captions.CoreArea;
     out.Text(Added::AnnualIncrement) = core.captions.AnnualGrowth;
+    // The mapping's own refusal of the size names what it could not read.
+    if (!entry.sizeRefusal.empty())
+        return Refuse(out, entry.sizeRefusal);
     if (!unitPlace)
         return Refuse(out, UnknownUnit);
     const calc::Unit unit = calc::Units[static_cast<std::size_t>(*unitPlace - 1)].unit;
@@ -282,10 +290,10 @@ void RowEstimator::EstimateRange(const RowEntry& entry, const Core& core,
     }
     calc::Cautions cautions = calc::CautionsOf(outer);
     cautions.categoryForAll = entry.categoryForAll;
-    // The hook for the species map: where the entry says which of its lines gave the tree type,
-    // a genus line is a caution, in the mapping's words (cautions.genusLine). So are a measuring
-    // height other than 1.3 m, an estimated girth and a pollard or several stems, where a layer's
-    // fields say so; no mapping reads such fields yet.
+    // A tree type reached through a genus line of the species map, in the mapping's words. A
+    // measuring height other than 1.3 m, an estimated girth and a pollard or several stems are
+    // cautions too where a layer's fields say so; no mapping reads such fields yet.
+    cautions.genusLine = MatchCaution(entry);
     out.Text(Added::Cautions) = calc::CautionsText(cautions);
 }
 

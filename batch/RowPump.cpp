@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/RowPump.h"
 
+#include "batch/Presets.h"
+
 namespace batch {
 
 namespace {
@@ -14,14 +16,15 @@ std::string Joined(const std::vector<std::string>& names) {
 
 } // namespace
 
-std::unique_ptr<EntryMapping> RowPump::Mapping(const RunContext&, std::string&) {
-    return std::make_unique<ColumnsByName>();
+std::unique_ptr<EntryMapping> RowPump::Mapping(const RunContext& run, std::string&) {
+    return std::make_unique<ColumnsByName>(run.speciesMap, run.species.TreeTypeNames);
 }
 
 std::string RowPump::MissingFieldsFault(const std::vector<std::string>& missing) const {
     const std::string fields = Joined(m_source.FieldNames());
     return m_source.Name() + " has no field " + Joined(missing) +
-           "; its fields: " + (fields.empty() ? std::string("none") : fields);
+           "; its fields: " + (fields.empty() ? std::string("none") : fields) +
+           PresetHint(m_source.FieldNames(), "");
 }
 
 PumpedRows RowPump::Pump(SurveyTable& table, const RunContext& run) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "batch/Run.h"
 
+#include "batch/LayerMapping.h"
 #include "batch/ProgressReport.h"
 #include "batch/RowEstimator.h"
 #include "batch/SurveyTable.h"
@@ -9,6 +10,7 @@
 #include "data/SpeciesLoader.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -63,8 +65,13 @@ int Run(const Options& options, RowPump& pump, std::ostream& err) {
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);
 
+    std::optional<data::SpeciesMap> speciesMap;
+    if (std::string fault; !ReadRunSpeciesMap(options, species, speciesMap, fault))
+        return Fail(err, fault);
+
     ProgressReport progress(options.progress, STDERR_FILENO, isatty(STDERR_FILENO) == 1);
-    const RunContext run{options, species, options.year ? *options.year : CurrentYear(), progress};
+    const RunContext run{options, species, options.year ? *options.year : CurrentYear(), progress,
+                         speciesMap ? &*speciesMap : nullptr};
     RowEstimator estimator(species, run.currentYear, options.DecimalSeparator());
     std::string unmapped;
     const std::unique_ptr<EntryMapping> mapping = pump.Mapping(run, unmapped);

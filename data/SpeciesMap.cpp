@@ -81,17 +81,23 @@ bool SpeciesMap::Add(Entry entry) {
     return true;
 }
 
-std::optional<std::string_view> SpeciesMap::TreeTypeOf(std::string_view name) const {
+std::optional<SpeciesMap::Match> SpeciesMap::Find(std::string_view name) const {
     const std::vector<std::string> words = WordsOf(name);
     if (words.empty())
         return std::nullopt;
     if (const auto found = m_names.find(Joined(words, words.size())); found != m_names.end())
-        return m_entries[found->second].treeType;
+        return Match{&m_entries[found->second], false};
     if (words.size() > 2)
         if (const auto found = m_names.find(Joined(words, 2)); found != m_names.end())
-            return m_entries[found->second].treeType;
+            return Match{&m_entries[found->second], false};
     if (const auto found = m_genera.find(words.front()); found != m_genera.end())
-        return m_entries[found->second].treeType;
+        return Match{&m_entries[found->second], true};
+    return std::nullopt;
+}
+
+std::optional<std::string_view> SpeciesMap::TreeTypeOf(std::string_view name) const {
+    if (const std::optional<Match> match = Find(name))
+        return match->entry->treeType;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReaderInternals.h"
 
+#include <cpl_json.h>
 #include <cpl_string.h>
 
 #include <charconv>
@@ -62,13 +63,19 @@ std::unique_ptr<LayerReader> LayerReader::Open(const LayerRequest& request, std:
         const OGRFieldType type = field.GetType();
         impl->numeric.push_back(type == OFTInteger || type == OFTInteger64 || type == OFTReal);
     }
-    if (!request.latLonField.empty() && definition.GetGeomFieldCount() == 0) {
-        const int index = definition.GetFieldIndex(request.latLonField.c_str());
+    if (!request.latLonFields.empty() && definition.GetGeomFieldCount() == 0) {
+        int index = -1;
+        std::string wanted;
+        for (const std::string& name : request.latLonFields) {
+            if (index < 0)
+                index = definition.GetFieldIndex(name.c_str());
+            wanted += (wanted.empty() ? "" : " or ") + name;
+        }
         if (index < 0) {
             std::string names;
             for (const std::string& name : impl->fieldNames)
                 names += (names.empty() ? "" : ", ") + name;
-            error = request.path + " has no field " + request.latLonField +
+            error = request.path + " has no field " + wanted +
                     "; its fields: " + (names.empty() ? std::string("none") : names);
             return nullptr;
         }
@@ -133,6 +140,44 @@ FieldValue LayerReader::Value(std::size_t field) const {
         value.text = feature->GetFieldAsString(i);
     }
     return value;
+}
+
+std::optional<std::string> LayerReader::Member(std::size_t field, std::string_view key) const {
+    OGRFeature* feature = m_impl->feature.get();
+    const int i = static_cast<int>(field);
+    if (feature == nullptr || field >= m_impl->numeric.size() || m_impl->numeric[field] ||
+        !feature->IsFieldSetAndNotNull(i))
+        return std::nullopt;
+    const char* text = feature->GetFieldAsString(i);
+    if (text == nullptr || text[0] != '{')
+        return std::nullopt;
+    CPLJSONDocument document;
+    {
+        // A text that is no JSON is not an object of tags: nothing to say of it.
+        CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+        CPLErrorStateBackuper kept;
+        if (!document.LoadMemory(text))
+            return std::nullopt;
+    }
+    const CPLJSONObject root = document.GetRoot();
+    if (root.GetType() != CPLJSONObject::Type::Object)
+        return std::nullopt;
+    // Compared whole: a key may hold ':' ("species:en") or '/', which a path would split.
+    for (const CPLJSONObject& member : root.GetChildren()) {
+        if (member.GetName() != key)
+            continue;
+        switch (member.GetType()) {
+        case CPLJSONObject::Type::String:
+            return member.ToString();
+        case CPLJSONObject::Type::Integer:
+        case CPLJSONObject::Type::Long:
+        case CPLJSONObject::Type::Double:
+            return member.Format(CPLJSONObject::PrettyFormat::Plain);
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<LonLat> ReadLatLon(std::string_view text) {

@@ -25,8 +25,10 @@ LayerSource::LayerSource(const batch::Options& options) {
         m_request.openOptions.push_back("X_POSSIBLE_NAMES=" + options.layers.xField);
     if (!options.layers.yField.empty())
         m_request.openOptions.push_back("Y_POSSIBLE_NAMES=" + options.layers.yField);
-    if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
-        m_request.latLonField = preset->latLonField;
+    if (!options.layers.pointField.empty())
+        m_request.latLonFields = {options.layers.pointField};
+    else if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
+        m_request.latLonFields = batch::NamesOf(preset->latLonField);
 }
 
 bool LayerSource::Start() {
@@ -62,6 +64,10 @@ batch::FieldValue LayerSource::Field(std::size_t index) const {
         break;
     }
     return {};
+}
+
+std::optional<std::string> LayerSource::Member(std::size_t index, std::string_view key) const {
+    return m_reader ? m_reader->Member(index, key) : std::nullopt;
 }
 
 long long LayerSource::Line() const {
@@ -229,8 +235,12 @@ std::optional<double> CoordinateOf(std::string_view text) {
 TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch watch)
     : WriterSink(options, watch), m_input(options.input), m_xField(options.layers.xField),
       m_yField(options.layers.yField) {
-    if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset))
-        m_latLonField = preset->latLonField;
+    if (!options.layers.pointField.empty()) {
+        m_latLonFields = {options.layers.pointField};
+        m_latLonRequired = true;
+    } else if (const batch::Preset* preset = batch::PresetNamed(options.layers.preset)) {
+        m_latLonFields = batch::NamesOf(preset->latLonField);
+    }
 }
 
 std::optional<std::size_t> TableSink::FieldNamed(const batch::RowSource& source,
@@ -262,8 +272,17 @@ void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& 
         m_fault = "a point needs both --x-field and --y-field";
         return;
     }
-    if (!m_x && !m_latLonField.empty())
-        m_latLon = FieldNamed(source, m_latLonField);
+    // The first of the names that the table has; one named by --point-field must be there.
+    for (const std::string& name : m_latLonFields)
+        if (!m_x && !m_latLon)
+            m_latLon = FieldNamed(source, name);
+    if (!m_x && !m_latLon && m_latLonRequired) {
+        std::string fields;
+        for (const std::string& field : source.FieldNames())
+            fields += (fields.empty() ? "" : ", ") + field;
+        m_fault = m_input + " has no field " + m_latLonFields.front() + "; its fields: " + fields;
+        return;
+    }
     // A table with a WKT field, as a layer written as CSV holds its geometry, has it back.
     if (!m_x && !m_latLon)
         m_wkt = FieldNamed(source, "WKT");

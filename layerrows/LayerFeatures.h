@@ -30,6 +30,7 @@ public:
     const std::string& Fault() const override { return m_fault; }
     std::size_t FieldCount() const override { return FieldNames().size(); }
     batch::FieldValue Field(std::size_t index) const override;
+    std::optional<std::string> Member(std::size_t index, std::string_view key) const override;
     long long Line() const override;
 
     // The layer, once started.
@@ -123,7 +124,11 @@ private:
     std::optional<std::size_t> FieldNamed(const batch::RowSource& source, const std::string& name);
 
     std::string m_input;
-    std::string m_xField, m_yField, m_latLonField;
+    std::string m_xField, m_yField;
+    // The fields of "latitude, longitude", the first the table has; required when named by
+    // --point-field rather than by a preset.
+    std::vector<std::string> m_latLonFields;
+    bool m_latLonRequired = false;
     std::optional<std::size_t> m_x, m_y, m_latLon, m_wkt;
     std::size_t m_width = 0;
 };

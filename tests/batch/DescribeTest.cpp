@@ -82,7 +82,7 @@ TEST(Describe, GivesTheProgramsOwnTablesAndVersion) {
         "{\"name\": \"Feet\", \"label\": \"Feet (10.6 is 10 ft 6 in)\", \"spellings\": [\"feet\", ",
         "{\"name\": \"Meters\", \"label\": \"Metres\"",
         "{\"name\": \"paris-arbres\", \"title\": \"Paris trees, Les arbres\"",
-        "\"tree_fields\": [[\"genre\", \"espece\"]]",
+        "\"tree_fields\": [[\"genre\", \"espece\"], ",
         "{\"name\": \"annual_increment\", \"type\": \"real\", \"short_name\": \"annual_inc\"",
         "{\"name\": \"status\", \"type\": \"string\", \"short_name\": \"status\"",
         "\"collision_rule\": {\"suffix\": \"_veltrum\", \"numbered_from\": 2, "

@@ -7,6 +7,7 @@
 #include "batch/FieldMapping.h"
 #include "batch/Presets.h"
 #include "batch/RowEstimator.h"
+#include "data/FileSystem.h"
 #include "tests/batch/SmallSpecies.h"
 #include "tests/support/TestRows.h"
 
@@ -42,38 +43,51 @@ TEST_P(SizeTextReading, ReadsTheUnitThatTheValueCarries) {
         EXPECT_DOUBLE_EQ(read.number, row.number);
         EXPECT_EQ(read.unit, row.unit);
     }
+    // The unit that could not be read, to be named.
+    if (row.kind == SizeText::Kind::NotAUnit) {
+        EXPECT_EQ(read.unit, row.unit);
+    }
 }
 
 constexpr auto Plain = SizeText::Kind::Plain;
 constexpr auto WithUnit = SizeText::Kind::WithUnit;
 constexpr auto NotAUnit = SizeText::Kind::NotAUnit;
+constexpr auto Range = SizeText::Kind::Range;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SizeTextReading,
-    ::testing::Values(SizeCase{"PlainNumber", "3.1", Plain, 0, ""},
-                      SizeCase{"PlainFeetAndInches", "10.6", Plain, 0, ""},
-                      SizeCase{"Centimetres", "310 cm", WithUnit, 310, "Cm"},
-                      SizeCase{"CentimetresJoined", "310cm", WithUnit, 310, "Cm"},
-                      SizeCase{"CapitalLetters", " 12 CM ", WithUnit, 12, "Cm"},
-                      SizeCase{"Metres", "3.1 m", WithUnit, 3.1, "Meters"},
-                      SizeCase{"MetresWord", "3.1 metres", WithUnit, 3.1, "Meters"},
-                      SizeCase{"DecimalComma", "3,1 m", WithUnit, 3.1, "Meters"},
-                      SizeCase{"Millimetres", "2500 mm", WithUnit, 2500, "MM"},
-                      SizeCase{"Inches", "122 in", WithUnit, 122, "In"},
-                      SizeCase{"InchMark", "122\"", WithUnit, 122, "In"},
-                      SizeCase{"Feet", "4 ft", WithUnit, 4, "Feet"},
-                      SizeCase{"FeetAndInchesMarks", "10'6\"", WithUnit, 10.5, "Feet"},
-                      SizeCase{"FeetAndInchesSpaced", "10' 6\"", WithUnit, 10.5, "Feet"},
-                      SizeCase{"FeetMarkAlone", "10'", WithUnit, 10, "Feet"},
-                      SizeCase{"PrimeMarks",
-                               "10\xE2\x80\xB2"
-                               "3\xE2\x80\xB3",
-                               WithUnit, 10.25, "Feet"},
-                      SizeCase{"Negative", "-2 m", WithUnit, -2, "Meters"},
-                      SizeCase{"UnknownUnit", "3 furlongs", NotAUnit, 0, ""},
-                      SizeCase{"InchesWithoutMark", "10'6", NotAUnit, 0, ""},
-                      SizeCase{"NoNumber", "hollow", Plain, 0, ""},
-                      SizeCase{"Empty", "", Plain, 0, ""}),
+    ::testing::Values(
+        SizeCase{"PlainNumber", "3.1", Plain, 0, ""},
+        SizeCase{"PlainFeetAndInches", "10.6", Plain, 0, ""},
+        SizeCase{"Centimetres", "310 cm", WithUnit, 310, "Cm"},
+        SizeCase{"CentimetresJoined", "310cm", WithUnit, 310, "Cm"},
+        SizeCase{"CapitalLetters", " 12 CM ", WithUnit, 12, "Cm"},
+        SizeCase{"Metres", "3.1 m", WithUnit, 3.1, "Meters"},
+        SizeCase{"MetresWord", "3.1 metres", WithUnit, 3.1, "Meters"},
+        SizeCase{"DecimalComma", "3,1 m", WithUnit, 3.1, "Meters"},
+        SizeCase{"Millimetres", "2500 mm", WithUnit, 2500, "MM"},
+        SizeCase{"Inches", "122 in", WithUnit, 122, "In"},
+        SizeCase{"InchMark", "122\"", WithUnit, 122, "In"},
+        SizeCase{"Feet", "4 ft", WithUnit, 4, "Feet"},
+        SizeCase{"FeetAndInchesMarks", "10'6\"", WithUnit, 10.5, "Feet"},
+        SizeCase{"FeetAndInchesSpaced", "10' 6\"", WithUnit, 10.5, "Feet"},
+        SizeCase{"FeetMarkAlone", "10'", WithUnit, 10, "Feet"},
+        SizeCase{"PrimeMarks",
+                 "10\xE2\x80\xB2"
+                 "3\xE2\x80\xB3",
+                 WithUnit, 10.25, "Feet"},
+        SizeCase{"Negative", "-2 m", WithUnit, -2, "Meters"},
+        SizeCase{"InchesWord", "75.4 inches", WithUnit, 75.4, "In"},
+        SizeCase{"UnknownUnit", "3 furlongs", NotAUnit, 0, "furlongs"},
+        SizeCase{"UnitTypo", "36 Centrimetres", NotAUnit, 0, "Centrimetres"},
+        SizeCase{"Band", "20 - 30", Range, 0, ""}, SizeCase{"BandJoined", "20-30", Range, 0, ""},
+        SizeCase{"BandWithUnit", "20 - 30 cm", Range, 0, ""},
+        SizeCase{"BandEnDash", "20 \xE2\x80\x93 30", Range, 0, ""},
+        SizeCase{"BandInWords", "20 to 30", Range, 0, ""},
+        SizeCase{"OpenBand", "90 +", Range, 0, ""}, SizeCase{"OpenBandJoined", "90+", Range, 0, ""},
+        SizeCase{"BoundAbove", "> 90", Range, 0, ""}, SizeCase{"BoundBelow", "<10", Range, 0, ""},
+        SizeCase{"InchesWithoutMark", "10'6", NotAUnit, 0, "'6"},
+        SizeCase{"NoNumber", "hollow", Plain, 0, ""}, SizeCase{"Empty", "", Plain, 0, ""}),
     testsupport::RowName);
 
 TEST(OtherTags, ReadsTheValueOfAKey) {
@@ -146,7 +160,7 @@ TEST_P(LayerMapping, GivesTheEstimateOfTheTypedEntry) {
     const data::SpeciesMap map = Map();
     batch::FieldChoice choice;
     choice.tree = batch::TreeFieldsOf(row.tree);
-    choice.girth = row.girth;
+    choice.girth = {row.girth};
     choice.diameter = row.diameter;
     choice.unit = row.unit;
     if (*row.unit != '\0')
@@ -159,7 +173,8 @@ TEST_P(LayerMapping, GivesTheEstimateOfTheTypedEntry) {
 
     batch::RowEstimator estimator(species, 2026);
     batch::RowEstimate got;
-    estimator.Estimate(mapping.EntryOf(source), got);
+    const batch::RowEntry entry = mapping.EntryOf(source);
+    estimator.Estimate(entry, got);
     if (row.status != nullptr) {
         EXPECT_EQ(got.Text(calc::Added::Status), row.status);
         return;
@@ -170,10 +185,17 @@ TEST_P(LayerMapping, GivesTheEstimateOfTheTypedEntry) {
                                 FieldValue::OfText(row.typed.unit),
                                 row.typed.girth,
                                 row.typed.decline,
+                                {},
+                                {},
                                 {}};
     estimator.Estimate(typed, want);
     EXPECT_EQ(want.Text(calc::Added::Status), "ok");
-    EXPECT_EQ(got.texts, want.texts);
+    // The same figures; the cautions add what only the mapping knows, a genus line it went by.
+    const std::string genus = batch::MatchCaution(entry);
+    batch::RowEstimate wantWithGenus = want;
+    if (!genus.empty())
+        wantWithGenus.Text(calc::Added::Cautions) = genus;
+    EXPECT_EQ(got.texts, wantWithGenus.texts);
 }
 
 const FieldValue Empty{};
@@ -336,6 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cm",
                     {},
                     "Unknown Tree type: Quercus"},
+        // Each refusal names what it could not read.
         MappingCase{"UnitNotKnown",
                     {"tree", "girth", "category"},
                     {Text("Oak"), Text("3 furlongs"), Text("Champion")},
@@ -344,7 +367,98 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "Meters",
                     {},
-                    "Unknown unit of measurement"},
+                    "Unknown unit of measurement: furlongs"},
+        MappingCase{"UnitTypoOfACouncilInventory",
+                    {"tree", "dbh", "category"},
+                    {Text("Oak"), Text("36 Centrimetres"), Text("Champion")},
+                    "tree",
+                    "",
+                    "dbh",
+                    "Cm",
+                    {},
+                    "Unknown unit of measurement: Centrimetres"},
+        MappingCase{"UnitFieldNotAUnit",
+                    {"tree", "girth", "unit", "category"},
+                    {Text("Oak"), Text("300"), Text("Yards"), Text("Champion")},
+                    "tree",
+                    "girth",
+                    "",
+                    "",
+                    {},
+                    "Unknown unit of measurement: Yards"},
+        MappingCase{"UnitFieldEmpty",
+                    {"tree", "girth", "unit", "category"},
+                    {Text("Oak"), Text("300"), Empty, Text("Champion")},
+                    "tree",
+                    "girth",
+                    "",
+                    "",
+                    {},
+                    "no unit"},
+        MappingCase{"DiameterBand",
+                    {"tree", "dbh", "category"},
+                    {Text("Oak"), Text("20 - 30"), Text("Champion")},
+                    "tree",
+                    "",
+                    "dbh",
+                    "Cm",
+                    {},
+                    "a range, not a measurement: 20 - 30"},
+        MappingCase{"DiameterOpenBand",
+                    {"tree", "dbh", "category"},
+                    {Text("Oak"), Text(" 90 + "), Text("Champion")},
+                    "tree",
+                    "",
+                    "dbh",
+                    "Cm",
+                    {},
+                    "a range, not a measurement: 90 +"},
+        MappingCase{"NoGirth",
+                    {"tree", "girth", "category"},
+                    {Text("Oak"), Empty, Text("Champion")},
+                    "tree",
+                    "girth",
+                    "",
+                    "Cm",
+                    {},
+                    "no girth"},
+        MappingCase{"BlankGirth",
+                    {"tree", "girth", "category"},
+                    {Text("Oak"), Text("  "), Text("Champion")},
+                    "tree",
+                    "girth",
+                    "",
+                    "Cm",
+                    {},
+                    "no girth"},
+        MappingCase{"NoDiameter",
+                    {"tree", "dbh", "category"},
+                    {Text("Oak"), Empty, Text("Champion")},
+                    "tree",
+                    "",
+                    "dbh",
+                    "In",
+                    {},
+                    "no diameter"},
+        MappingCase{"NoTreeType",
+                    {"species", "genus", "girth", "category"},
+                    {Empty, Text(" "), Number(300), Text("Champion")},
+                    "species,genus",
+                    "girth",
+                    "",
+                    "Cm",
+                    {},
+                    "no tree type"},
+        // The tree is refused before its size, as the window's list comes first.
+        MappingCase{"TreeBeforeSize",
+                    {"species", "girth", "category"},
+                    {Text("Taxus baccata"), Empty, Text("Champion")},
+                    "species",
+                    "girth",
+                    "",
+                    "Cm",
+                    {},
+                    "Unknown Tree type: Taxus baccata"},
         MappingCase{"NegativeSize",
                     {"tree", "girth", "category"},
                     {Text("Oak"), Text("-3 m"), Text("Champion")},
@@ -437,11 +551,173 @@ TEST(Presets, EachNamesItsFieldsAndNeedsACategory) {
         EXPECT_TRUE(batch::UnitNamed(choice.unit)) << preset.name;
         EXPECT_TRUE(preset.needsCategory) << preset.name;
     }
-    const batch::FieldChoice paris = batch::ChoiceOf(*batch::PresetNamed("paris-arbres"));
-    EXPECT_EQ(paris.tree, (std::vector<std::vector<std::string>>{{"genre", "espece"}}));
     const batch::FieldChoice nyc = batch::ChoiceOf(*batch::PresetNamed("nyc-street-trees-2015"));
     EXPECT_EQ(nyc.diameter, "tree_dbh");
     EXPECT_EQ(batch::PresetNamed("london"), nullptr);
+}
+
+// The headers of the datasets' own exports, as the city publishes them: the field names of its
+// GeoJSON and of its CSV "with field names", and the display labels of its other CSV exports.
+struct PublishedHeader {
+    const char* name;
+    std::vector<std::string> fields;
+    const char* preset; // the one that fits, or none
+};
+
+class PublishedHeaders : public ::testing::TestWithParam<PublishedHeader> {};
+
+TEST_P(PublishedHeaders, FitTheirPreset) {
+    const PublishedHeader& row = GetParam();
+    const batch::Preset* fitting = batch::PresetFitting(row.fields);
+    if (row.preset == nullptr) {
+        EXPECT_EQ(fitting, nullptr) << fitting->name;
+        return;
+    }
+    ASSERT_NE(fitting, nullptr);
+    EXPECT_EQ(fitting->name, row.preset);
+    EXPECT_NE(batch::PresetHint(row.fields, "").find(std::string("--preset ") + row.preset),
+              std::string::npos);
+    EXPECT_EQ(batch::PresetHint(row.fields, row.preset), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Datasets, PublishedHeaders,
+    ::testing::Values(
+        PublishedHeader{"LesArbresFieldNames",
+                        {"idbase", "typeemplacement", "domanialite", "arrondissement",
+                         "complementadresse", "numero", "adresse", "idemplacement",
+                         "libellefrancais", "genre", "espece", "varieteoucultivar",
+                         "circonferenceencm", "hauteurenm", "stadedeveloppement", "remarquable",
+                         "geo_point_2d"},
+                        "paris-arbres"},
+        PublishedHeader{"LesArbresDisplayLabels",
+                        {"IDBASE", "TYPE EMPLACEMENT", "DOMANIALITE", "ARRONDISSEMENT",
+                         "COMPLEMENT ADRESSE", "NUMERO", "LIEU / ADRESSE", "IDEMPLACEMENT",
+                         "LIBELLE FRANCAIS", "GENRE", "ESPECE", "VARIETE OUCULTIVAR",
+                         "CIRCONFERENCE (cm)", "HAUTEUR (m)", "STADE DE DEVELOPPEMENT",
+                         "REMARQUABLE", "geo_point_2d"},
+                        "paris-arbres"},
+        PublishedHeader{"RemarkableTreesDisplayLabels",
+                        {"idBase", "Geo point", "arrondissement", "adresse", "genre",
+                         "esp\xC3\xA8"
+                         "ce",
+                         "circonference en cm", "hauteur en m", "date de plantation",
+                         "Ann\xC3\xA9"
+                         "e de plantation",
+                         "Arrondissement", "Adresse", "R\xC3\xA9sum\xC3\xA9", "Descriptif"},
+                        "paris-arbres"},
+        PublishedHeader{"RemarkableTreesOlderLabels",
+                        {"IDBASE", "LIBELLEFRANCAIS", "GENRE", "ESPECE", "ADRESSE",
+                         "CIRCONFERENCE EN CM", "HAUTEUR EN M", "REMARQUABLE", "Geo point"},
+                        "paris-arbres"},
+        PublishedHeader{"RemarkableTreesGeoJson",
+                        {"arbres_idbase", "arbres_genre", "arbres_espece",
+                         "arbres_circonferenceencm", "com_nom_latin", "com_nom_usuel"},
+                        "paris-arbres"},
+        PublishedHeader{"StreetTreeCensus",
+                        {"tree_id", "block_id", "created_at", "tree_dbh", "stump_diam", "curb_loc",
+                         "status", "health", "spc_latin", "spc_common", "latitude", "longitude"},
+                        "nyc-street-trees-2015"},
+        PublishedHeader{"OsmTagsAsFields", {"@id", "natural", "species", "circumference"}, "osm"},
+        PublishedHeader{"SurveyTable", {"tree", "category", "unit", "girth"}, nullptr},
+        PublishedHeader{"HalfAPreset", {"genre", "espece", "hauteurenm"}, nullptr}),
+    testsupport::RowName);
+
+// A row says which line of the species map gave its tree type where that was a genus line.
+TEST(MatchedBy, AGenusLineIsNamedWithTheNameThatReachedIt) {
+    const data::SpeciesData species = SmallSpecies();
+    const data::SpeciesMap map = Map();
+    batch::FieldChoice choice;
+    choice.tree = batch::TreeFieldsOf("species");
+    choice.unit = "Cm";
+    choice.unitField.clear();
+    batch::FieldMapping mapping(choice, &map, species.TreeTypeNames);
+    std::vector<std::string> missing;
+    const std::vector<std::string> fields = {"species", "girth", "category"};
+    mapping.Bind(fields, missing);
+    ASSERT_EQ(missing, std::vector<std::string>{});
+    struct Case {
+        const char* given;
+        const char* line; // the map's line, or none
+        bool genus;
+        const char* caution;
+    };
+    for (const Case& c :
+         {Case{"Fagus grandifolia", "Fagus *", true,
+               "the tree type was reached through a genus line of the species map: Fagus "
+               "grandifolia \xE2\x86\x92 Beech"},
+          Case{"Quercus robur 'Fastigiata'", "Quercus robur", false, ""},
+          Case{"Platanus \xC3\x97 hispanica", "Platanus x hispanica", false, ""},
+          Case{"Oak", nullptr, false, ""}}) {
+        const MemorySource source(fields, {Text(c.given), Number(300), Text("Champion")});
+        const batch::RowEntry entry = mapping.EntryOf(source);
+        ASSERT_EQ(entry.matchedBy.has_value(), c.line != nullptr) << c.given;
+        if (c.line != nullptr) {
+            EXPECT_EQ(entry.matchedBy->entry->name, c.line) << c.given;
+            EXPECT_EQ(entry.matchedBy->genus, c.genus) << c.given;
+        }
+        EXPECT_EQ(batch::MatchCaution(entry), c.caution) << c.given;
+    }
+    // The table's own mapping says the same of its tree column.
+    batch::ColumnsByName columns(&map, species.TreeTypeNames);
+    const std::vector<std::string> header = {"tree", "category", "unit", "girth"};
+    columns.Bind(header, missing);
+    ASSERT_EQ(missing, std::vector<std::string>{});
+    const MemorySource row(header,
+                           {Text(" Fagus grandifolia "), Text("1"), Text("Cm"), Text("300")});
+    const batch::RowEntry entry = columns.EntryOf(row);
+    EXPECT_EQ(entry.tree.Text(), "Beech");
+    EXPECT_EQ(batch::MatchCaution(entry), "the tree type was reached through a genus line of the "
+                                          "species map: Fagus grandifolia \xE2\x86\x92 Beech");
+    // And the estimate carries it in its cautions, its figures and status those of a beech.
+    batch::RowEstimator estimator(species, 2026);
+    batch::RowEstimate out;
+    ASSERT_TRUE(estimator.Estimate(entry, out));
+    EXPECT_EQ(out.Text(calc::Added::Status), "ok");
+    EXPECT_NE(out.Text(calc::Added::Cautions).find(batch::MatchCaution(entry)), std::string::npos)
+        << out.Text(calc::Added::Cautions);
+}
+
+// Common names are names for the species map: one that reads as a tree type of Trees.dat ("Oak"
+// as genus:en of any oak) is not taken for it.
+TEST(CommonNames, AreLookedUpInTheSpeciesMapOnly) {
+    const data::SpeciesData species = SmallSpecies();
+    data::MemoryFile in("Quercus robur = Oak\nEnglish oak = Oak\n");
+    const data::SpeciesMap map = std::get<data::SpeciesMap>(data::ReadSpeciesMap(in));
+    batch::FieldChoice choice = batch::ChoiceOf(*batch::PresetNamed("osm"));
+    choice.category = "Champion";
+    batch::FieldMapping mapping(choice, &map, species.TreeTypeNames);
+    const std::vector<std::string> fields = {"genus", "species:en", "genus:en", "circumference"};
+    std::vector<std::string> missing;
+    mapping.Bind(fields, missing);
+    ASSERT_EQ(missing, std::vector<std::string>{});
+    batch::RowEstimator estimator(species, 2026);
+    batch::RowEstimate got;
+    const MemorySource english(fields,
+                               {Text("Quercus"), Text("English oak"), Text("Oak"), Text("3")});
+    estimator.Estimate(mapping.EntryOf(english), got);
+    EXPECT_EQ(got.Text(calc::Added::Status), "ok");
+    const MemorySource red(fields, {Text("Quercus"), Text("Red oak"), Text("Oak"), Text("3")});
+    estimator.Estimate(mapping.EntryOf(red), got);
+    EXPECT_EQ(got.Text(calc::Added::Status), "Unknown Tree type: Quercus");
+}
+
+// The sample map lists no genus line that its comments do not justify: a beech named by its
+// genus alone is the British beech, a beech of another continent is not.
+TEST(SampleSpeciesMap, TakesNoBeechOfAnotherContinentForTheBritishOne) {
+    data::FolderFiles sample(VELTRUM_SAMPLE_DIR);
+    const std::unique_ptr<data::InputFile> in = sample.Open("Species.map");
+    ASSERT_TRUE(in);
+    const auto read = data::ReadSpeciesMap(*in);
+    ASSERT_TRUE(std::holds_alternative<data::SpeciesMap>(read));
+    const data::SpeciesMap& map = std::get<data::SpeciesMap>(read);
+    EXPECT_EQ(map.TreeTypeOf("Fagus"), "Beech");
+    EXPECT_EQ(map.TreeTypeOf("Fagus sylvatica 'Pendula'"), "Beech");
+    for (const char* other : {"Fagus grandifolia", "Fagus orientalis", "Fagus crenata", "Quercus",
+                              "Quercus rubra", "Platanus occidentalis"})
+        EXPECT_EQ(map.TreeTypeOf(other), std::nullopt) << other;
+    for (const data::SpeciesMap::Entry& entry : map.Entries())
+        EXPECT_EQ(entry.name.find('*'), std::string::npos) << "line " << entry.line;
 }
 
 } // namespace

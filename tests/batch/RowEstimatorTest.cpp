@@ -72,10 +72,14 @@ TEST(RowEstimator, KeptReadingsGiveTheTextsReadAfresh) {
             const FieldValue girthValue = row % 10 == 0
                                               ? FieldValue::OfNumber(std::atof(girth.c_str()))
                                               : FieldValue::OfText(girth);
-            const batch::RowEntry entry{
-                FieldValue::OfText(pick(trees)),    FieldValue::OfText(pick(categories)),
-                FieldValue::OfText(pick(units)),    girthValue,
-                FieldValue::OfText(pick(declines)), {}};
+            const batch::RowEntry entry{FieldValue::OfText(pick(trees)),
+                                        FieldValue::OfText(pick(categories)),
+                                        FieldValue::OfText(pick(units)),
+                                        girthValue,
+                                        FieldValue::OfText(pick(declines)),
+                                        {},
+                                        {},
+                                        {}};
             const bool keptOk = keeping.Estimate(entry, kept);
             ASSERT_EQ(keptOk, afresh.Estimate(entry, read)) << row;
             ASSERT_EQ(kept.texts, read.texts) << "row " << row << ", girth " << girth;

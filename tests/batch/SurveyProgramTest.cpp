@@ -2,6 +2,7 @@
 // The survey program run as a user runs it: its tables, its exit status, its messages, and
 // its output file, which a failed run leaves as it was.
 
+#include "calc/AddedColumns.h"
 #include "tests/batch/RunProgram.h"
 #include "tests/support/SampleTreesDat.h"
 #include "tests/support/TestRows.h"
@@ -451,6 +452,69 @@ TEST_F(SurveyProgram, ReadsTheNamedFileAndItsOwnSample) {
     for (const char* refusal : {"Too small !", "Too large !", "Unknown Tree type",
                                 "No data available for this Tree and Category type"})
         EXPECT_NE(sample.out.find(refusal), std::string::npos) << refusal;
+}
+
+// A table's tree column goes through the species map beside Trees.dat, as a layer's does; the
+// window's tree types come first, and a name neither knows keeps the table's own refusal.
+TEST_F(SurveyProgram, TreeColumnGoesThroughTheSpeciesMap) {
+    WriteWhole(folder / "Species.map", "Quercus robur = Oak\nFagus * = Beech\noak = Beech\n");
+    const std::string rows = "Quercus robur,1,Cm,300\n"
+                             "Oak,1,Cm,300\n"
+                             "Fagus grandifolia,1,Cm,300\n"
+                             "Yew,1,Cm,300\n"
+                             ",1,Cm,300\n";
+    const Finished done = Run("tree,category,unit,girth\n" + rows);
+    EXPECT_EQ(done.status, 1) << done.err;
+    std::vector<std::string> statuses;
+    std::string oak;
+    for (std::size_t at = done.out.find('\n'); at != std::string::npos && at + 1 < done.out.size();
+         at = done.out.find('\n', at + 1)) {
+        const std::size_t end = done.out.find('\n', at + 1);
+        const std::string line = done.out.substr(at + 1, end - at - 1);
+        // No field of these rows holds a delimiter before the status, the seventeenth.
+        std::size_t field = 0;
+        for (int i = 0; i < 4 + static_cast<int>(calc::Added::Status); ++i)
+            field = line.find(',', field) + 1;
+        statuses.push_back(line.substr(field, line.find(',', field) - field));
+        if (line.rfind("Oak,", 0) == 0)
+            oak = line.substr(std::string("Oak,1,Cm,300,").size());
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"ok", "ok", "ok", "Unknown Tree type", "no tree type"}))
+        << done.out;
+    // "Quercus robur" is estimated as Oak, the tree type "Oak" as itself, not as the map's oak.
+    EXPECT_NE(done.out.find("Quercus robur,1,Cm,300," + oak + "\n"), std::string::npos) << done.out;
+    EXPECT_EQ(done.out.find("Fagus grandifolia,1,Cm,300," + oak), std::string::npos) << done.out;
+
+    // The same on several threads, a worker's piece after another's.
+    std::string many = "tree,category,unit,girth\n";
+    for (int i = 0; i < 4000; ++i)
+        many += "Quercus robur,1,Cm,300\n";
+    WriteWhole(folder / "many.csv", many);
+    const Finished parallel = Run("", {"-j", "4", (folder / "many.csv").string()});
+    EXPECT_EQ(parallel.status, 0) << parallel.err;
+    EXPECT_EQ(parallel.out.find("Unknown Tree type"), std::string::npos);
+
+    // --species-map names another map, and keeps the table on its own reading.
+    WriteWhole(folder / "other.map", "Chene = Oak\n");
+    const Finished other = Run("tree,category,unit,girth\nChene,1,Cm,300\n",
+                               {"--species-map", (folder / "other.map").string()});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out,
+              "tree,category,unit,girth," + std::string(Added) + "\nChene,1,Cm,300," + oak + "\n");
+}
+
+// A table whose header is that of a published dataset is told the preset that reads it.
+TEST_F(SurveyProgram, MissingColumnsOfAPublishedLayoutSuggestItsPreset) {
+    const Finished done = Run("idbase;libellefrancais;genre;espece;circonferenceencm;geo_point_2d\n"
+                              "1;Platane;Platanus;x hispanica;310;\"48.85, 2.38\"\n",
+                              {"--delimiter", ";"});
+    EXPECT_EQ(done.status, 2);
+    EXPECT_NE(done.err.find("has no column tree, category, unit, girth"), std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("run it with --preset paris-arbres and a site category"),
+              std::string::npos)
+        << done.err;
 }
 
 TEST_F(SurveyProgram, UnreadableInputIsAUsageFault) {

@@ -57,7 +57,7 @@ const std::vector<gis::AddedField> OneAdded = {{"status", "status", gis::FieldTy
 
 std::unique_ptr<gis::LayerReader> OpenOrFail(const fs::path& path) {
     std::string error;
-    auto reader = gis::LayerReader::Open({path.string(), "", {}, ""}, error);
+    auto reader = gis::LayerReader::Open({path.string(), "", {}, {}}, error);
     EXPECT_TRUE(reader) << error;
     return reader;
 }
@@ -66,12 +66,12 @@ TEST(LayerOpen, GdalsOwnReasonForADatasetItCannotOpen) {
     testsupport::TempFolder folder;
     std::ofstream(folder / "notes.txt") << "not a layer\n";
     std::string error;
-    EXPECT_FALSE(gis::LayerReader::Open({(folder / "missing.gpkg").string(), "", {}, ""}, error));
+    EXPECT_FALSE(gis::LayerReader::Open({(folder / "missing.gpkg").string(), "", {}, {}}, error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_NE(error.find("missing.gpkg"), std::string::npos) << error;
 
     error.clear();
-    EXPECT_FALSE(gis::LayerReader::Open({(folder / "notes.txt").string(), "", {}, ""}, error));
+    EXPECT_FALSE(gis::LayerReader::Open({(folder / "notes.txt").string(), "", {}, {}}, error));
     EXPECT_NE(error.find("not recognized as a supported file format"), std::string::npos) << error;
 }
 
@@ -87,13 +87,13 @@ TEST(LayerOpen, AMissingLayerNamesTheLayersThatAreThere) {
         ASSERT_NE(dataset->CreateLayer("beeches", nullptr, wkbPoint, nullptr), nullptr);
     }
     std::string error;
-    EXPECT_FALSE(gis::LayerReader::Open({path.string(), "planes", {}, ""}, error));
+    EXPECT_FALSE(gis::LayerReader::Open({path.string(), "planes", {}, {}}, error));
     EXPECT_EQ(error, path.string() + " has no layer planes; its layers: oaks, beeches");
 
-    auto reader = gis::LayerReader::Open({path.string(), "beeches", {}, ""}, error);
+    auto reader = gis::LayerReader::Open({path.string(), "beeches", {}, {}}, error);
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(reader->LayerName(), "beeches");
-    auto first = gis::LayerReader::Open({path.string(), "", {}, ""}, error);
+    auto first = gis::LayerReader::Open({path.string(), "", {}, {}}, error);
     ASSERT_TRUE(first) << error;
     EXPECT_EQ(first->LayerName(), "oaks");
 }
@@ -145,7 +145,7 @@ TEST(OutputThatCannotSeek, AStreamingFormatWritesThroughAFifo) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::string error;
-        auto reader = gis::LayerReader::Open({in.string(), "", {}, ""}, error);
+        auto reader = gis::LayerReader::Open({in.string(), "", {}, {}}, error);
         auto writer =
             reader ? gis::LayerWriter::Create(*reader, {fifo.string(), "GeoJSON", OneAdded}, error)
                    : nullptr;
@@ -235,7 +235,7 @@ TEST_P(FailureHalfWay, AWriteThatFailsLeavesTheOldOutput) {
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
-        auto reader = gis::LayerReader::Open({in.string(), "", {}, ""}, error);
+        auto reader = gis::LayerReader::Open({in.string(), "", {}, {}}, error);
         if (!reader)
             _exit(3);
         auto writer = gis::LayerWriter::Create(*reader, {out.string(), "", OneAdded}, error);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -214,7 +215,7 @@ TEST(Presets, OpenStreetMapNodesThroughGdalsOsmDriver) {
                                                      {"2", "ok"},
                                                      {"3", "ok"},
                                                      {"4", "Unknown Tree type: Taxus baccata"},
-                                                     {"5", "Unknown unit of measurement"}};
+                                                     {"5", "Unknown unit of measurement: chains"}};
     EXPECT_EQ(StatusBy(out, "osm_id"), want);
 
     // Without a site category the preset cannot run, and says why.
@@ -310,6 +311,217 @@ TEST(Presets, ParisTreesFromTheGeoJsonWithItsOwnPoints) {
     const std::map<std::string, std::string> want = {{"298943", "ok"}, {"301270", "Too small !"}};
     EXPECT_EQ(StatusBy(out, "idbase"), want);
     EXPECT_EQ(gistest::ReadLayer(out).features[0].wkb, gistest::ReadLayer(in).features[0].wkb);
+}
+
+// The WKB of a point at longitude, latitude.
+std::vector<unsigned char> PointWkb(double lon, double lat) {
+    OGRPoint point(lon, lat);
+    std::vector<unsigned char> wkb(static_cast<std::size_t>(point.WkbSize()));
+    point.exportToWkb(wkbNDR, wkb.data(), wkbVariantIso);
+    return wkb;
+}
+
+// Whether a feature's geometry is the point at longitude, latitude, to the digits a GeoJSON
+// keeps.
+bool IsPointAt(const std::optional<std::vector<unsigned char>>& wkb, double lon, double lat) {
+    if (!wkb)
+        return false;
+    OGRPoint point;
+    std::size_t read = 0;
+    if (point.importFromWkb(wkb->data(), wkb->size(), wkbVariantIso, read) != OGRERR_NONE)
+        return false;
+    return std::fabs(point.getX() - lon) < 1e-9 && std::fabs(point.getY() - lat) < 1e-9;
+}
+
+// Paris's exports as the city writes them today: the remarkable trees' CSV with the display
+// labels ("Geo point", "circonference en cm", "genre", "espèce", "Année de plantation", an
+// address under two letter cases), a byte-order mark, ";" and text over several lines; and the
+// CSV of all trees with its own display labels ("CIRCONFERENCE (cm)", GENRE, ESPECE).
+struct ParisExport {
+    const char* name;
+    std::string header;
+    std::vector<std::string> rows; // each row's fields from the tree on, as the export writes them
+    std::string pointField;
+};
+
+class ParisExports : public ::testing::TestWithParam<ParisExport> {};
+
+TEST_P(ParisExports, AreReadByThePreset) {
+    const ParisExport& row = GetParam();
+    TempFolder folder;
+    const fs::path in = folder / "paris.csv";
+    std::string bytes = "\xEF\xBB\xBF" + row.header + "\r\n";
+    for (const std::string& r : row.rows)
+        bytes += r + "\r\n";
+    batchtest::WriteWhole(in, bytes);
+    // GeoJSON: a GeoPackage's columns may not differ in letter case alone ("adresse", "Adresse").
+    const fs::path out = folder / "ages.geojson";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--preset", "paris-arbres",
+                                   "--category", "3", in.string(), "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {
+        {"101", "ok"},
+        {"102", "ok"},
+        {"103", "ok"},
+        {"104", "Unknown Tree type: Ginkgo biloba"},
+        {"105", "Unknown Tree type: Fagus grandifolia"},
+        {"106", "Too small !"},
+        {"107", "no girth"},
+        {"108", "no tree type"},
+        {"109", "ok"},
+        {"110", "Too large !"},
+        {"111", "ok"},
+        {"112", "ok"}};
+    EXPECT_EQ(StatusBy(out, row.name[0] == 'R' ? "idBase" : "IDBASE"), want);
+    const gistest::Layer read = gistest::ReadLayer(out);
+    ASSERT_EQ(read.features.size(), 12u);
+    EXPECT_TRUE(IsPointAt(read.features[0].wkb, 2.3387092581960562, 48.82312886115732));
+    EXPECT_TRUE(IsPointAt(read.features[1].wkb, 2.2417737512, 48.8630096006));
+    EXPECT_NE(read.srsWkt.find("WGS 84"), std::string::npos);
+}
+
+// Twelve trees in the form of each export: the values as the city writes them.
+std::vector<std::string> ParisRows(bool remarkable) {
+    const std::vector<std::vector<std::string>> trees = {
+        {"101", "48.82312886115732, 2.3387092581960562", "Platanus", "x hispanica", "430"},
+        {"102", "48.8630096006,2.2417737512", "Platanus", "x acerifolia", "520"},
+        {"103", "48.8731110898, 2.24886478886", "Fagus", "sylvatica", "410"},
+        {"104", "48.8299, 2.3499", "Ginkgo", "biloba", "300"},
+        {"105", "48.8299, 2.3499", "Fagus", "grandifolia", "300"},
+        {"106", "48.8299, 2.3499", "Quercus", "robur", "0"},
+        {"107", "48.8299, 2.3499", "Quercus", "robur", ""},
+        {"108", "48.8299, 2.3499", "", "", "250"},
+        {"109", "48.8299, 2.3499", "Fagus", "sylvatica 'Purpurea'", "350"},
+        {"110", "48.8299, 2.3499", "Quercus", "petraea", "3500"},
+        {"111", "48.8299, 2.3499", "Quercus", "robur", "612"},
+        {"112", "48.8299, 2.3499", "Platanus", "x hispanica", "288"}};
+    std::vector<std::string> rows;
+    for (const std::vector<std::string>& t : trees) {
+        if (remarkable)
+            rows.push_back(t[0] + ";" + t[1] + ";PARIS 14E ARRDT;PARC MONTSOURIS;" + t[2] + ";" +
+                           t[3] + ";" + t[4] +
+                           ";20;Inconnue;28 Boulevard Jourdan;\"Un arbre "
+                           "remarquable;\r\nplant\xC3\xA9 \"\"jadis\"\"\"");
+        else
+            rows.push_back(t[0] + ";Arbre;Jardin;PARIS 14E ARRDT;" + t[2] + ";" + t[3] + ";" +
+                           t[4] + ";15;Adulte;NON;\"" + t[1] + "\"");
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exports, ParisExports,
+    ::testing::Values(ParisExport{"RemarkableTreesDisplayLabels",
+                                  "idBase;Geo point;arrondissement;adresse;genre;esp\xC3\xA8"
+                                  "ce;circonference en cm;hauteur en m;Ann\xC3\xA9"
+                                  "e de plantation;Adresse;R\xC3\xA9sum\xC3\xA9",
+                                  ParisRows(true), "Geo point"},
+                      ParisExport{
+                          "AllTreesDisplayLabels",
+                          "IDBASE;TYPE EMPLACEMENT;DOMANIALITE;ARRONDISSEMENT;GENRE;ESPECE;"
+                          "CIRCONFERENCE (cm);HAUTEUR (m);STADE DE DEVELOPPEMENT;REMARQUABLE;"
+                          "geo_point_2d",
+                          ParisRows(false), "geo_point_2d"}),
+    testsupport::RowName);
+
+// Any CSV with its points in one "latitude, longitude" field: --point-field names it.
+TEST(PointField, MakesEachRowOfACsvAPoint) {
+    TempFolder folder;
+    const fs::path in = folder / "trees.csv";
+    batchtest::WriteWhole(in, "id,tree,category,unit,girth,where\n"
+                              "1,Oak,1,Cm,300,\"51.0642, -1.3251\"\n"
+                              "2,Beech,1,Cm,300,not recorded\n");
+    const fs::path out = folder / "ages.gpkg";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--point-field", "where",
+                                   in.string(), "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const gistest::Layer read = gistest::ReadLayer(out);
+    ASSERT_EQ(read.features.size(), 2u);
+    ASSERT_TRUE(read.features[0].wkb);
+    EXPECT_EQ(*read.features[0].wkb, PointWkb(-1.3251, 51.0642));
+    EXPECT_EQ(read.features[1].wkb, std::nullopt);
+    EXPECT_NE(read.srsWkt.find("WGS 84"), std::string::npos);
+
+    // A field that is not there is named, with the fields that are.
+    const Finished missing = RunBatch({"--data", Sample, "--point-field", "position", in.string(),
+                                       "-o", (folder / "none.gpkg").string()},
+                                      folder);
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("has no field position; its fields: id, tree"), std::string::npos)
+        << missing.err;
+    // It names the point as x and y do: not both.
+    const Finished both = RunBatch({"--data", Sample, "--point-field", "where", "--x-field", "x",
+                                    in.string(), "-o", (folder / "none.gpkg").string()},
+                                   folder);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("--point-field"), std::string::npos) << both.err;
+}
+
+// OpenStreetMap as overpass turbo and osmtogeojson export it: the tags nested in one "tags"
+// object of each feature; common names in species:en, genus:en, taxon:en; sizes with units in
+// words.
+TEST(Presets, OpenStreetMapWithItsTagsNestedInOneObject) {
+    TempFolder folder;
+    const fs::path in = folder / "export.geojson";
+    struct Node {
+        const char* id;
+        const char* tags;
+    };
+    const Node nodes[] = {
+        {"1", R"("natural": "tree", "species": "Quercus robur", "circumference": "75.4 inches")"},
+        {"2", R"("natural": "tree", "genus": "Fagus", "circumference": "3.1 m")"},
+        {"3", R"("natural": "tree", "species:en": "English oak", "circumference": "3.2")"},
+        {"4", R"("natural": "tree", "genus": "Quercus", "genus:en": "Oak", "circumference": "3")"},
+        {"5", R"("natural": "tree", "taxon": "Platanus x acerifolia", "circumference": "122 in")"},
+        {"6", R"("natural": "tree", "species": "Quercus robur")"},
+        {"7", R"("natural": "tree", "species": "Quercus robur", "circumference": "3 chains")"},
+        {"8", R"("natural": "tree", "circumference": "3")"},
+        {"9", R"("natural": "tree", "species": "Fagus grandifolia", "circumference": "3")"},
+        {"10", R"("natural": "tree", "species": "Quercus petraea", "circumference": "10'6\"")"},
+        {"11", R"("natural": "tree", "species": "Fagus sylvatica", "circumference": "1.5 - 2 m")"},
+        {"12", R"("natural": "tree", "species": "Quercus robur", "circumference": "0.1")"}};
+    std::string json = R"({"type": "FeatureCollection", "features": [)";
+    for (const Node& node : nodes) {
+        json += std::string(node.id[0] == '1' && node.id[1] == '\0' ? "" : ",") +
+                R"({"type": "Feature", "properties": {"type": "node", "id": )" + node.id +
+                R"(, "tags": {)" + node.tags +
+                R"(}}, "geometry": {"type": "Point", "coordinates": [-1.32, 51.06]}})";
+    }
+    json += "]}\n";
+    batchtest::WriteWhole(in, json);
+    const fs::path out = folder / "ages.geojson";
+    const Finished run = RunBatch({"--data", Sample, "--year", "2026", "--preset", "osm",
+                                   "--category", "3", in.string(), "-o", out.string()},
+                                  folder);
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, std::string> want = {
+        {"1", "ok"},
+        {"2", "ok"},
+        {"3", "ok"},
+        {"4", "Unknown Tree type: Quercus"},
+        {"5", "ok"},
+        {"6", "no girth"},
+        {"7", "Unknown unit of measurement: chains"},
+        {"8", "no tree type"},
+        {"9", "Unknown Tree type: Fagus grandifolia"},
+        {"10", "ok"},
+        {"11", "a range, not a measurement: 1.5 - 2 m"},
+        {"12", "Too small !"}};
+    EXPECT_EQ(StatusBy(out, "id"), want);
+    // 75.4 inches are read as inches, the tags kept as the object they were.
+    const gistest::Layer read = gistest::ReadLayer(out);
+    std::size_t girthAt = 0;
+    for (std::size_t i = 0; i < read.fields.size(); ++i)
+        if (read.fields[i].name == "girth_shown")
+            girthAt = i;
+    ASSERT_GT(girthAt, 0u);
+    EXPECT_EQ(read.features[0].values[girthAt], "75.4");
+    const std::string written = batchtest::ReadWhole(out);
+    EXPECT_NE(written.find(R"("tags": { "natural": "tree", "species": "Quercus robur")"),
+              std::string::npos)
+        << written.substr(0, 600);
 }
 
 struct BadInputCase {
@@ -428,7 +640,7 @@ TEST(SampleLayer, RefusedTreesKeepTheirFeatures) {
     EXPECT_EQ(statuses.at("No yew in the sample Trees.dat"), "Unknown Tree type: Taxus baccata");
     EXPECT_EQ(statuses.at("An oak by genus alone is not mapped"), "Unknown Tree type: Quercus");
     EXPECT_EQ(statuses.at("A sapling: too small"), "Too small !");
-    EXPECT_EQ(statuses.at("No such unit"), "Unknown unit of measurement");
+    EXPECT_EQ(statuses.at("No such unit"), "Unknown unit of measurement: furlongs");
 }
 
 TEST(TextFields, HoldTheWindowsTextsExactly) {

@@ -63,7 +63,7 @@ TEST_P(LayerRoundTrip, EveryFeatureComesBackWithTheAddedFields) {
                                     layerOptions.List()));
 
     std::string error;
-    auto reader = gis::LayerReader::Open({in.string(), "", format.openOptions, ""}, error);
+    auto reader = gis::LayerReader::Open({in.string(), "", format.openOptions, {}}, error);
     ASSERT_TRUE(reader) << error;
     EXPECT_EQ(reader->DriverName(), format.driver);
     auto writer = gis::LayerWriter::Create(*reader, {out.string(), "", Added}, error);

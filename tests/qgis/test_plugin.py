@@ -222,7 +222,7 @@ class QgisProcessTest(unittest.TestCase):
                       result.stdout)
         for line in ('  No data available for this Tree and Category type: 1',
                      '  Unknown Tree type: 1 (Yew)', '  Unknown Category: 1',
-                     '  Too small !: 1', '  Unknown unit of measurement: 1'):
+                     '  Too small !: 1', '  Unknown unit of measurement: 1 (Parsecs)'):
             self.assertIn(line + '\n', result.stdout)
 
     def test_log_gives_the_summary_for_a_layer_with_its_own_status(self):

@@ -4,11 +4,14 @@
 // here, a GIS layer's fields by the options (batch/FieldMapping.h).
 
 #include "batch/RowSource.h"
+#include "data/SpeciesMap.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace batch {
@@ -23,9 +26,21 @@ struct RowEntry {
     // The tree's name as its source gives it, for the refusal of a name that is no tree type;
     // empty where the tree field is the tree type itself.
     std::string_view treeName;
+    // The line of the species map that gave treeName its tree type, and whether it is a genus
+    // line ("Fagus * = Beech"); none where the source named a tree type itself.
+    std::optional<data::SpeciesMap::Match> matchedBy;
+    // The mapping's own refusal of the size or its unit, in place of the estimate of the girth
+    // (an empty girth, a range, a unit it cannot read, each named); empty where the estimate
+    // decides.
+    std::string_view sizeRefusal;
     // The category was given for every row of the run (--category), not by the row.
     bool categoryForAll = false;
 };
+
+// What a row should say of the way its tree type was found: empty, or, for a genus line of the
+// species map, "the tree type was reached through a genus line of the species map: Fagus
+// grandifolia → Beech", as the name stood in the row.
+std::string MatchCaution(const RowEntry& entry);
 
 class EntryMapping {
 public:
@@ -39,15 +54,35 @@ public:
 };
 
 // A survey table's own mapping: the columns tree, category, unit and girth, and decline if it is
-// there, found by name regardless of letter case and surrounding blanks.
+// there, found by name regardless of letter case and surrounding blanks. A tree that is no tree
+// type of Trees.dat (treeTypes) is looked up in the species map, where there is one.
 class ColumnsByName : public EntryMapping {
 public:
+    ColumnsByName() = default;
+    ColumnsByName(const data::SpeciesMap* map, const std::vector<std::string>& treeTypes);
     void Bind(const std::vector<std::string>& fieldNames,
               std::vector<std::string>& missing) override;
     RowEntry EntryOf(const RowSource& row) const override;
 
 private:
+    // What a tree's text gives: none for a tree type of Trees.dat or a name the map does not
+    // know, else the map's line.
+    std::optional<data::SpeciesMap::Match> MapMatchOf(std::string_view text) const;
+
+    const data::SpeciesMap* m_map = nullptr;
+    std::vector<std::string> m_treeTypes; // folded
     std::optional<std::size_t> m_tree, m_category, m_unit, m_girth, m_decline;
+    // The texts of earlier rows' trees, looked up again without folding them: a table names its
+    // few tree types over and over.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    mutable std::unordered_map<std::string, std::optional<data::SpeciesMap::Match>, TextHash,
+                               std::equal_to<>>
+        m_seen;
 };
 
 } // namespace batch

@@ -27,11 +27,12 @@ std::vector<std::string_view> SpellingsOf(std::string_view unitName);
 // A size read from a layer's text: a plain number stays a text (read as the window reads a
 // typed girth, feet and inches included); a number with a unit becomes a decimal number of that
 // unit; a number followed by anything else has an unknown unit.
+// A band of sizes ("20 - 30", "20-30 cm", "90 +", "> 90") is a range, not one size.
 struct SizeText {
-    enum class Kind { Plain, WithUnit, NotAUnit };
+    enum class Kind { Plain, WithUnit, NotAUnit, Range };
     Kind kind = Kind::Plain;
     double number = 0;
-    std::string_view unit; // for WithUnit
+    std::string_view unit; // for WithUnit; for NotAUnit, the text after the number
 };
 SizeText ReadSizeText(std::string_view text);
 
@@ -39,11 +40,21 @@ SizeText ReadSizeText(std::string_view text);
 // the value of key, or none.
 std::optional<std::string> TagValue(std::string_view otherTags, std::string_view key);
 
+// The mapping's own refusals of a size, in the window's manner of naming what was wrong.
+inline constexpr std::string_view NoGirth = "no girth";
+inline constexpr std::string_view NoDiameter = "no diameter";
+inline constexpr std::string_view NoUnit = "no unit";
+inline constexpr std::string_view RangeNotAMeasurement = "a range, not a measurement: ";
+
 struct FieldChoice {
     // Alternatives, the first that gives a tree type used; each the names of fields whose values
     // are joined with a blank ("genre" and "espece" give "Platanus x hispanica").
     std::vector<std::vector<std::string>> tree = {{"tree"}};
-    std::string girth = "girth";
+    // Common names ("species:en"), tried after tree and looked up in the species map only: a
+    // common name that reads as a tree type ("Oak" for any oak) is not taken for one.
+    std::vector<std::vector<std::string>> commonNames;
+    // The girth: the first of these fields that the layer has.
+    std::vector<std::string> girth = {"girth"};
     std::string diameter;                   // instead of the girth, when set
     std::string unit;                       // a unit for every row ...
     std::string unitField = "unit";         // ... or the field that holds it
@@ -51,6 +62,10 @@ struct FieldChoice {
     std::string categoryField = "category"; // ... or its field
     std::string declineField = "decline";   // optional: absent means 0 years
     bool declineRequired = false;
+    // A field that holds the tags as one JSON object (an export of OpenStreetMap nodes that
+    // nests them, as {"species": "Quercus robur", ...}): a name not among the fields is looked
+    // up there. Empty: none.
+    std::string tagsObject;
 };
 
 // Reads "species,genus,taxon" and "genre+espece" into alternatives of joined fields. A name in
@@ -70,12 +85,16 @@ public:
     RowEntry EntryOf(const RowSource& row) const override;
 
 private:
-    // A field found among the layer's, or a key of its other_tags.
+    // A field found among the layer's, or a key of its other_tags or of its object of tags.
     struct Place {
         std::optional<std::size_t> field;
         std::string tag;
+        bool member = false; // tag is a member of the JSON object in field
     };
     std::optional<Place> Find(const std::vector<std::string>& names, const std::string& name) const;
+    std::vector<std::vector<Place>> Alternatives(const std::vector<std::string>& names,
+                                                 const std::vector<std::vector<std::string>>& of,
+                                                 bool& any) const;
     std::string TextOf(const RowSource& row, const Place& place) const;
     FieldValue ValueOf(const RowSource& row, const Place& place, std::string& storage) const;
     bool IsTreeType(std::string_view name) const;
@@ -89,11 +108,13 @@ private:
     const data::SpeciesMap* m_map;
     std::vector<std::string> m_treeTypes; // folded
     std::optional<std::size_t> m_otherTags;
+    std::optional<std::size_t> m_tagsObject;
     std::vector<std::vector<Place>> m_tree;
+    std::vector<std::vector<Place>> m_commonNames;
     std::optional<Place> m_girth, m_unit, m_category, m_decline;
     // The texts a row's entry points into, kept until the next row.
     mutable std::string m_treeName, m_treeType, m_girthText, m_unitText, m_categoryText,
-        m_declineText, m_joined;
+        m_declineText, m_joined, m_sizeRefusal;
 };
 
 } // namespace batch

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The field mapping of a run over GIS layers: the options laid over a preset's fields, and the
-// species map that names the trees of the layer by the tree types of Trees.dat.
+// The field mapping of a run over GIS layers: the options laid over a preset's fields; and the
+// species map of every run, which names the trees of a layer or a table by the tree types of
+// Trees.dat.
 
 #include "batch/EntryMapping.h"
 #include "batch/Options.h"
 #include "data/SpeciesData.h"
+#include "data/SpeciesMap.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace batch {
@@ -16,10 +19,15 @@ namespace batch {
 // --category. Empty when they pass.
 std::string LayerOptionsFault(const Options& options);
 
-// The mapping of a run over layers: the options laid over the preset, the species map read
-// (--species-map, else the Species.map of the data folder if there is one) and checked against
-// the tree types of Trees.dat. Null with the reason in fault.
+// The species map of a run: --species-map, else the Species.map of the data folder if there
+// is one (none otherwise), checked against the tree types of Trees.dat. False with the reason
+// in fault.
+bool ReadRunSpeciesMap(const Options& options, const data::SpeciesData& species,
+                       std::optional<data::SpeciesMap>& map, std::string& fault);
+
+// The mapping of a run over layers: the options laid over the preset, the trees named through
+// map where there is one (null: none).
 std::unique_ptr<EntryMapping> LayerMapping(const Options& options, const data::SpeciesData& species,
-                                           std::string& fault);
+                                           const data::SpeciesMap* map);
 
 } // namespace batch

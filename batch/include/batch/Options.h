@@ -28,9 +28,10 @@ struct LayerOptions {
     std::string category;
     std::string categoryField;
     std::string declineField;
-    std::string speciesMap;
     std::string xField;
     std::string yField;
+    // The text field of "latitude, longitude" of a layer without geometry (a CSV).
+    std::string pointField;
     std::vector<std::string> openOptions;
     // The figures also as the window's texts, in string fields of their own.
     bool textFields = false;
@@ -39,7 +40,7 @@ struct LayerOptions {
         return !layer.empty() || !format.empty() || !outputLayer.empty() || !preset.empty() ||
                !treeField.empty() || !girthField.empty() || !diameterField.empty() ||
                !unit.empty() || !unitField.empty() || !category.empty() || !categoryField.empty() ||
-               !declineField.empty() || !speciesMap.empty() || !xField.empty() || !yField.empty() ||
+               !declineField.empty() || !xField.empty() || !yField.empty() || !pointField.empty() ||
                !openOptions.empty() || textFields;
     }
 };
@@ -50,6 +51,8 @@ struct Options {
     // The output: a file replaced whole, a stream, or standard output for "-".
     std::string output = "-";
     std::string dataFolder = ".";
+    // The species map to use instead of the Species.map beside Trees.dat; empty: that one.
+    std::string speciesMap;
     char delimiter = ',';
     // The current year for the planting year; this year when absent.
     std::optional<int> year;

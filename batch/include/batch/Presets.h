@@ -17,15 +17,31 @@ struct Preset {
     std::string_view title;       // the dataset, for lists that offer the presets
     std::string_view description; // for --help
     std::string_view tree;        // as --tree-field takes it
-    std::string_view girth;       // a girth field, or
+    std::string_view girth;       // girth fields, the first the layer has ("a,b"), or
     std::string_view diameter;    // a diameter field
     std::string_view unit;        // the unit of every row, unless a value carries its own
-    // The text field of "latitude, longitude" that a CSV export holds the point in; read only
-    // where the layer has no geometry of its own.
+    // The text fields of "latitude, longitude" that a CSV export holds the point in ("a,b", the
+    // first the layer has); read only where the layer has no geometry of its own.
     std::string_view latLonField;
     // The dataset has no site category: --category must name one.
     bool needsCategory = true;
+    // Common names, as --tree-field takes them, looked up in the species map only.
+    std::string_view commonNames = {};
+    // The field that holds the tags as one JSON object, where an export nests them.
+    std::string_view tagsObject = {};
 };
+
+// The names of a list "a,b,c", blanks around each dropped.
+std::vector<std::string> NamesOf(std::string_view list);
+
+// The preset whose fields a layer's field names hold (all but the site category, which none
+// of the datasets records); none when no preset fits.
+const Preset* PresetFitting(const std::vector<std::string>& fieldNames);
+
+// For the fault of a table or layer without the fields it was read for: where its field names
+// are those of a preset other than given, "; its fields are those of ...: give --preset NAME
+// and a --category"; empty otherwise.
+std::string PresetHint(const std::vector<std::string>& fieldNames, std::string_view given);
 
 const std::vector<Preset>& Presets();
 const Preset* PresetNamed(std::string_view name);

@@ -22,6 +22,8 @@ inline constexpr std::string_view Accepted = "ok";
 inline constexpr std::string_view UnknownTreeType = "Unknown Tree type";
 inline constexpr std::string_view UnknownCategory = "Unknown Category";
 inline constexpr std::string_view UnknownUnit = "Unknown unit of measurement";
+// A row whose tree field is empty: nothing was named that could be a tree type.
+inline constexpr std::string_view NoTreeType = "no tree type";
 
 // One survey row's entry, as the window would take it: a tree type and a category of the
 // species table, a unit, the girth and decline as typed.

@@ -13,6 +13,7 @@
 #include "batch/RowSource.h"
 #include "batch/SurveyTable.h"
 #include "data/SpeciesData.h"
+#include "data/SpeciesMap.h"
 
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ struct RunContext {
     const data::SpeciesData& species;
     int currentYear;
     ProgressReport& progress;
+    // The species map, through which a tree named by its species finds its tree type; null
+    // where there is none.
+    const data::SpeciesMap* speciesMap = nullptr;
 };
 
 // The rows a pump took after the header, and why the source stopped short (empty if it did

@@ -5,6 +5,7 @@
 // each row through a field mapping, and the sink writes the row back with the estimate.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,13 @@ public:
     virtual std::size_t FieldCount() const = 0;
     virtual FieldValue Field(std::size_t index) const = 0;
     virtual long long Line() const = 0;
+    // The text of member key of the current row's field index, where that field holds a JSON
+    // object (the tags that a GeoJSON export nests in one property); none where it holds no
+    // such object or the object has no such member.
+    virtual std::optional<std::string> Member(std::size_t /*index*/,
+                                              std::string_view /*key*/) const {
+        return std::nullopt;
+    }
     // The current row's fields as they were read, joined by the source's delimiter, where
     // writing each field back as CSV gives exactly these bytes; empty where it may not.
     virtual std::string_view PlainFields() const { return {}; }

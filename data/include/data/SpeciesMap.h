@@ -38,6 +38,13 @@ public:
         int line = 0;
     };
 
+    // The line that gives a name its tree type: the name whole, its first two words, or its
+    // genus; none when the map has neither the name nor its genus.
+    struct Match {
+        const Entry* entry = nullptr;
+        bool genus = false; // reached through a genus line ("Fagus *")
+    };
+    std::optional<Match> Find(std::string_view name) const;
     // The tree type for a name; none when the map has neither the name nor its genus.
     std::optional<std::string_view> TreeTypeOf(std::string_view name) const;
     const std::vector<Entry>& Entries() const { return m_entries; }

@@ -19,9 +19,10 @@ struct LayerRequest {
     std::string layer; // empty: the first layer
     // Open options of the driver, "NAME=VALUE" as ogr2ogr -oo takes them.
     std::vector<std::string> openOptions;
-    // The name of a text field holding "latitude, longitude" in degrees (WGS 84), for a layer
-    // without geometry whose points are written so; empty when none.
-    std::string latLonField;
+    // The names of a text field holding "latitude, longitude" in degrees (WGS 84), for a layer
+    // without geometry whose points are written so: the first that the layer has; empty when
+    // none.
+    std::vector<std::string> latLonFields;
 };
 
 // A field's value in the current feature: null (unset or null), a number (an integer or real
@@ -53,6 +54,10 @@ public:
     // The current feature's place in the layer, counted from 1.
     long long FeatureNumber() const;
     FieldValue Value(std::size_t field) const;
+    // The text of member key of the current feature's field, where the field holds a JSON object
+    // (a GeoJSON property whose value is an object); none where it holds none or key is not
+    // one of its members.
+    std::optional<std::string> Member(std::size_t field, std::string_view key) const;
 
     struct Impl;
     Impl& Internals() const { return *m_impl; }
