@@ -73,6 +73,8 @@ void RemoveFolderNow(const char* path) {
 }
 
 void RemoveAndEnd(int number) {
+    // The handler returns before the program ends: the errno of the code it interrupted stays.
+    const int interrupted = errno;
     // After a rename into place the name is gone and unlink does nothing.
     if (g_file[0] != '\0')
         unlink(g_file);
@@ -82,6 +84,7 @@ void RemoveAndEnd(int number) {
     // The signal is blocked while its handler runs: raised again, it ends the program as the
     // handler returns.
     raise(number);
+    errno = interrupted;
 }
 
 void Name(char (&slot)[PATH_MAX + 1], const std::string& path) {
