@@ -213,6 +213,7 @@ void CsvSink::Start(const RowSource& source, const AddedLayout& added) {
     const std::vector<std::string>& names = source.FieldNames();
     m_width = names.size();
     m_inPlace = added.inPlace;
+    m_inPlaceCount = added.inPlace ? added.inPlaceCount : 0;
     m_addedNames.assign(added.names.begin(), added.names.end());
     std::string& out = m_buffer;
     if (source.MarkedUtf8())
@@ -228,11 +229,9 @@ void CsvSink::Start(const RowSource& source, const AddedLayout& added) {
         AppendCsvField(out, name, m_delimiter);
     }
     // In place, the table's own names stand over the added columns already.
-    if (!m_inPlace) {
-        for (const std::string& name : added.names) {
-            next();
-            AppendCsvField(out, name, m_delimiter);
-        }
+    for (std::size_t i = m_inPlaceCount; i < added.names.size(); ++i) {
+        next();
+        AppendCsvField(out, added.names[i], m_delimiter);
     }
     out.push_back('\n');
     Written();
@@ -255,7 +254,7 @@ void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
     } else {
         for (std::size_t i = 0; i < m_width; ++i) {
             next();
-            if (m_inPlace && i >= *m_inPlace && i - *m_inPlace < estimate.texts.size())
+            if (m_inPlace && i >= *m_inPlace && i - *m_inPlace < m_inPlaceCount)
                 AppendCsvField(out, estimate.texts[i - *m_inPlace], m_delimiter);
             else if (i < count)
                 AppendField(source.Field(i));
@@ -266,6 +265,12 @@ void CsvSink::Write(const RowSource& source, const RowEstimate& estimate) {
             next();
             AppendCsvField(out, text, m_delimiter);
         }
+    }
+    // An earlier output read again: the columns it did not hold follow the row's fields.
+    for (std::size_t i = m_inPlace ? m_inPlaceCount : estimate.texts.size();
+         i < estimate.texts.size(); ++i) {
+        next();
+        AppendCsvField(out, estimate.texts[i], m_delimiter);
     }
     for (std::size_t i = m_width; i < count; ++i) {
         next();

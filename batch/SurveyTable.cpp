@@ -14,10 +14,10 @@ using calc::Added;
 
 constexpr auto Folded = calc::FoldedName;
 
-// The place of the first added column where the names hold all of them one after another, in
-// their order, each by its name or its short name (a Shapefile's).
-std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names) {
-    const std::size_t count = calc::AddedColumnCount;
+// The place of the first added column where the names hold the first count of them one after
+// another, in their order, each by its name or its short name (a Shapefile's).
+std::optional<std::size_t> AddedColumnsIn(const std::vector<std::string>& names,
+                                          std::size_t count) {
     auto isColumn = [](const std::string& name, const calc::AddedColumn& column) {
         const std::string folded = Folded(name);
         return folded == column.name || folded == column.shortName;
@@ -57,11 +57,19 @@ bool SurveyTable::TakeHeader(const RowSource& source) {
         return false;
 
     AddedLayout layout;
-    layout.inPlace = AddedColumnsIn(names);
+    // All the added columns, or those of an output written before the range and the cautions.
+    for (const std::size_t count : {calc::AddedColumnCount, calc::EarlierAddedColumnCount}) {
+        layout.inPlace = AddedColumnsIn(names, count);
+        if (layout.inPlace) {
+            layout.inPlaceCount = count;
+            break;
+        }
+    }
     std::vector<std::string> taken = names;
     for (std::size_t i = 0; i < layout.names.size(); ++i) {
         const std::string_view name = calc::AddedColumns[i].name;
-        layout.names[i] = layout.inPlace ? names[*layout.inPlace + i] : AddedName(name, taken);
+        layout.names[i] = layout.inPlace && i < layout.inPlaceCount ? names[*layout.inPlace + i]
+                                                                    : AddedName(name, taken);
         taken.push_back(layout.names[i]);
     }
     m_sink.Start(source, layout);

@@ -107,7 +107,7 @@ AddedFields::AddedFields(const batch::AddedLayout& added, bool textFields,
             : column.type == calc::ColumnType::Real  ? gis::FieldType::Real
                                                      : gis::FieldType::String;
         std::optional<std::size_t> replaces;
-        if (added.inPlace)
+        if (added.inPlace && i < added.inPlaceCount)
             replaces = *added.inPlace + i;
         m_fields.push_back({added.names[i], std::string(column.shortName), type, replaces});
     }

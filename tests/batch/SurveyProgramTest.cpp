@@ -523,5 +523,30 @@ TEST_F(SurveyProgram, UnreadableInputIsAUsageFault) {
     EXPECT_NE(done.err.find("cannot read"), std::string::npos) << done.err;
 }
 
+// An output written before the range and the cautions, its thirteen columns holding another
+// run's figures (the old age among them), read again: they are replaced in place and the newer
+// columns follow, so that the table reads as a run on the bare survey does and no old age stays.
+TEST_F(SurveyProgram, AnEarlierOutputReadAgainHasItsColumnsReplacedInPlace) {
+    std::string header = "tree,category,unit,girth";
+    std::string earlier = "Oak,1,Cm,300";
+    for (std::size_t i = 0; i < calc::EarlierAddedColumnCount; ++i) {
+        header += "," + std::string(calc::AddedColumns[i].name);
+        earlier += i + 1 == calc::EarlierAddedColumnCount ? ",ok" : ",1";
+    }
+    const Finished again = Run(header + ",notes\n" + earlier + ",hollow\n");
+    const Finished fresh = Run("tree,category,unit,girth,notes\nOak,1,Cm,300,hollow\n");
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(again.status, 0) << again.err;
+    // The fresh run's columns, the notes moved after the thirteen as they stood.
+    const std::string freshHeader = fresh.out.substr(0, fresh.out.find('\n'));
+    EXPECT_EQ(again.out.substr(0, again.out.find('\n')),
+              "tree,category,unit,girth," +
+                  freshHeader.substr(freshHeader.find("core_age"),
+                                     freshHeader.find(",age_low") - freshHeader.find("core_age")) +
+                  ",notes,age_low,age_high,planted_low,planted_high,cautions");
+    EXPECT_EQ(again.out.find(",1,1,"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find(",ok,hollow,"), std::string::npos) << again.out;
+}
+
 } // namespace
 } // namespace batchtest

@@ -733,6 +733,38 @@ TEST_P(OwnOutput, RunAgainReplacesTheAddedFieldsInPlace) {
     EXPECT_TRUE(DoneLineOf(rerun.err).ends_with(" added=" + names)) << rerun.err;
 }
 
+// A layer written before the range and the cautions, its thirteen fields holding another run's
+// figures, has them replaced where they stand and the newer fields added: no second set.
+TEST_P(OwnOutput, AnEarlierOutputHasItsThirteenFieldsReplacedAndTheRestAdded) {
+    const FormatCase& format = GetParam();
+    const bool shortNames = std::string(format.driver) == "ESRI Shapefile";
+    TempFolder folder;
+    std::vector<gistest::Field> fields = {
+        {"tree", OFTString}, {"category", OFTString}, {"unit", OFTString}, {"girth", OFTString}};
+    std::vector<std::optional<std::string>> values = {"Oak", "1", "Cm", "300"};
+    for (std::size_t i = 0; i < calc::EarlierAddedColumnCount; ++i) {
+        const calc::AddedColumn& column = calc::AddedColumns[i];
+        fields.push_back({std::string(shortNames ? column.shortName : column.name), OFTString});
+        values.push_back("1");
+    }
+    const fs::path in = folder / (std::string("earlier-") + format.file);
+    ASSERT_TRUE(gistest::WriteLayer(in, format.driver, fields, {{gistest::Point{1, 2}, values}}));
+    const fs::path out = folder / (std::string("again-") + format.file);
+    const Finished run =
+        RunBatch({"--data", Sample, "--year", "2026", in.string(), "-o", out.string()}, folder);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const gistest::Layer read = gistest::ReadLayer(out);
+    const std::vector<std::string> names = FieldNamesOf(read);
+    ASSERT_EQ(names.size(), 4 + calc::AddedColumnCount) << testing::PrintToString(names);
+    for (std::size_t i = 0; i < calc::AddedColumnCount; ++i) {
+        const calc::AddedColumn& column = calc::AddedColumns[i];
+        EXPECT_EQ(names[4 + i], shortNames ? column.shortName : column.name);
+    }
+    ASSERT_EQ(read.features.size(), 1u);
+    EXPECT_EQ(read.features[0].values[gistest::FieldIndex(read, "status")], "ok");
+    EXPECT_NE(read.features[0].values[gistest::FieldIndex(read, "age")], "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, OwnOutput,
                          ::testing::Values(FormatCase{"GeoPackage", "GPKG", "survey.gpkg"},
                                            FormatCase{"Shapefile", "ESRI Shapefile", "survey.shp"},

@@ -133,6 +133,7 @@ private:
     char m_delimiter;
     std::size_t m_width = 0;
     std::optional<std::size_t> m_inPlace;
+    std::size_t m_inPlaceCount = 0; // the added columns that stand in place
     std::vector<std::string> m_addedNames;
     std::string m_number;
     std::array<bool, 256> m_quoted{}; // the bytes that put a field in quotes

@@ -48,6 +48,9 @@ enum class Added : std::size_t {
 };
 
 inline constexpr std::size_t AddedColumnCount = 18;
+// The columns that outputs written before the range and the cautions hold: the first thirteen,
+// up to the status. Such an output read again has them replaced in place, the others added.
+inline constexpr std::size_t EarlierAddedColumnCount = 13;
 
 inline constexpr std::array<AddedColumn, AddedColumnCount> AddedColumns = {{
     {"core_age", ColumnType::Integer, "core_age", "the age of the core, in years"},
