@@ -12,7 +12,7 @@ from qgis.core import (QgsFeatureRequest, QgsProcessing, QgsProcessingAlgorithm,
                        QgsProcessingException, QgsProcessingParameterDefinition,
                        QgsProcessingParameterEnum, QgsProcessingParameterFeatureSource,
                        QgsProcessingParameterField, QgsProcessingParameterFile,
-                       QgsProcessingParameterNumber,
+                       QgsProcessingParameterNumber, QgsProcessingParameterString,
                        QgsProcessingParameterVectorDestination, QgsVectorFileWriter,
                        QgsVectorLayer)
 from qgis.PyQt.QtCore import QCoreApplication
@@ -58,6 +58,7 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
     UNIT_FIELD = 'UNIT_FIELD'
     CATEGORY = 'CATEGORY'
     CATEGORY_FIELD = 'CATEGORY_FIELD'
+    CATEGORY_NAME = 'CATEGORY_NAME'
     DECLINE_FIELD = 'DECLINE_FIELD'
     DATA = 'DATA'
     SPECIES_MAP = 'SPECIES_MAP'
@@ -154,6 +155,11 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             'The site category of every tree, as the data folder\'s Trees.dat lists them '
             '(champion tree potential, open grown, parkland, churchyard, woodland...). '
             'Not set: the category field below, or the field "category".')
+        add(QgsProcessingParameterString(
+            self.CATEGORY_NAME, tr('Site category of every tree, by name'), optional=True),
+            'The same, by its name as Trees.dat writes it ("Average site, garden, parkland") '
+            'or by its number counted from 1, as veltrum-batch --category takes it; the list '
+            'above counts from 0, as QGIS lists do. Give one or the other.')
         add(QgsProcessingParameterField(
             self.CATEGORY_FIELD, tr('Site category field'),
             parentLayerParameterName=self.INPUT, optional=True),
@@ -230,6 +236,7 @@ class EstimateTreeAges(QgsProcessingAlgorithm):
             preset=self._enum(parameters, self.PRESET, context),
             unit=self._enum(parameters, self.UNIT, context),
             category=self._enum(parameters, self.CATEGORY, context),
+            category_name=self.parameterAsString(parameters, self.CATEGORY_NAME, context) or '',
             listed_categories=self._description.categories,
             species_map=self.parameterAsFile(parameters, self.SPECIES_MAP, context) or '',
             year=(self.parameterAsInt(parameters, self.YEAR, context)

@@ -35,6 +35,9 @@ class Choices:
     preset: Optional[int] = None    # an index of the dialog's list, 0 for none
     unit: Optional[int] = None      # an index of the description's units
     category: Optional[int] = None  # an index of the categories the dialog listed
+    # The category by its name as Trees.dat writes it, or by its number counted from 1, as the
+    # command line takes it; empty for none.
+    category_name: str = ''
     listed_categories: List[str] = field(default_factory=list)
     species_map: str = ''
     year: Optional[int] = None
@@ -67,6 +70,23 @@ def _category(choices: Choices, folder: batch.Description) -> str:
     return name
 
 
+def _category_named(choices: Choices, folder: batch.Description) -> str:
+    """The category that its name or its number from 1 names among the run's folder's."""
+    given = choices.category_name.strip()
+    if choices.category is not None:
+        raise Refused('Give the site category once: from the list, or by its name ("{}").'
+                      .format(given))
+    if given.isdigit() and 1 <= int(given) <= len(folder.categories):
+        return folder.categories[int(given) - 1]
+    for listed in folder.categories:
+        if listed.strip().casefold() == given.casefold():
+            return listed
+    if not folder.categories:
+        return given
+    raise Refused('The site category "{0}" is not one of Trees.dat in {1}: {2}.'.format(
+        given, choices.data_folder, '; '.join(folder.categories)))
+
+
 def build(choices: Choices, description: batch.Description) -> batch.Request:
     """The request for veltrum-batch; description is the program's for the run's data folder."""
     request = batch.Request(input_path=choices.input_path, output_path=choices.output_path,
@@ -83,7 +103,9 @@ def build(choices: Choices, description: batch.Description) -> batch.Request:
         request.unit = description.units[choices.unit][0]
     if not os.path.isdir(choices.data_folder):
         raise Refused('The data folder {} does not exist.'.format(choices.data_folder))
-    if choices.category is not None and not request.category_field:
+    if choices.category_name.strip() and not request.category_field:
+        request.category = _category_named(choices, description)
+    elif choices.category is not None and not request.category_field:
         request.category = _category(choices, description)
     request.species_map = choices.species_map
     request.year = choices.year

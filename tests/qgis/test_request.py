@@ -50,6 +50,11 @@ class BuildTest(unittest.TestCase):
              {'category': 'Average site, garden, parkland'}),
             ('a category field wins', {'category': 2, 'fields': {'category': 'girth'}},
              {'category': '', 'category_field': 'girth'}),
+            # By name or by the command line's number: the list's third is --category 3.
+            ('a category by its name', {'category_name': ' average site, GARDEN, parkland '},
+             {'category': 'Average site, garden, parkland'}),
+            ('a category by its number from 1', {'category_name': '3'},
+             {'category': 'Average site, garden, parkland'}),
         )
         for name, changes, wanted in cases:
             with self.subTest(name):
@@ -69,6 +74,10 @@ class BuildTest(unittest.TestCase):
              + ARGS.data + ': Parkland; Woodland.'),
             ('a category past the list', {'category': 20}, description(),
              'No site category is listed as number 21.'),
+            ('a category by a name the folder lacks', {'category_name': 'Meadow'}, description(),
+             'The site category "Meadow" is not one of Trees.dat in ' + ARGS.data + ': '),
+            ('a category from the list and by name', {'category': 2, 'category_name': '3'},
+             description(), 'Give the site category once'),
             ('a missing data folder', {'data_folder': missing}, description(),
              'The data folder {} does not exist.'.format(missing)),
             ('a table of a database', {'output_path': "ogr:dbname='a.gpkg' table=\"t\""},
