@@ -208,6 +208,11 @@ void DeclareNamingOptions(CLI::App& app, Options& options) {
                     "longitude\" in degrees (WGS 84)")
         ->excludes("--x-field")
         ->excludes("--y-field");
+    group.add_option("--srs", options.layers.srs,
+                     "For a CSV with coordinates: their coordinate system, any definition GDAL "
+                     "takes (EPSG:27700 for eastings and northings of the British National Grid, "
+                     "EPSG:4326); default: WGS 84 for a point field, none for --x-field and "
+                     "--y-field");
 }
 
 } // namespace

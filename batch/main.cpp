@@ -90,6 +90,12 @@ int RunOverLayers(const batch::Options& options) {
         return 2;
     }
     reportsStaging = options.progress == batch::Options::Progress::Machine;
+    if (!options.layers.srs.empty() && !batch::ReadsTableItself(options)) {
+        std::cerr << batch::ProgramName << ": --srs names the coordinate system of a table's "
+                  << "coordinates; " << (options.input.empty() ? "-" : options.input)
+                  << " is a layer, which has its own\n";
+        return 2;
+    }
     if (batch::ReadsTableItself(options)) {
         if (const std::string fault = batch::TableOptionsFault(options); !fault.empty()) {
             std::cerr << batch::ProgramName << ": " << fault << "\n";

@@ -498,8 +498,9 @@ std::unique_ptr<LayerWriter> LayerWriter::CreateForTable(const TableLayout& tabl
     OGRSpatialReference srs;
     if (table.wkt)
         shape.geometryType = wkbUnknown;
-    if (table.points) {
+    if (table.points)
         shape.geometryType = wkbPoint;
+    if (table.points || table.wkt) {
         if (!table.srs.empty()) {
             if (srs.SetFromUserInput(table.srs.c_str()) != OGRERR_NONE) {
                 error = "GDAL knows no coordinate system " + table.srs;

@@ -233,8 +233,8 @@ std::optional<double> CoordinateOf(std::string_view text) {
 } // namespace
 
 TableSink::TableSink(const batch::Options& options, batch::StagingFolderWatch watch)
-    : WriterSink(options, watch), m_input(options.input), m_xField(options.layers.xField),
-      m_yField(options.layers.yField) {
+    : WriterSink(options, watch), m_input(options.input), m_output(options.output),
+      m_srs(options.layers.srs), m_xField(options.layers.xField), m_yField(options.layers.yField) {
     if (!options.layers.pointField.empty()) {
         m_latLonFields = {options.layers.pointField};
         m_latLonRequired = true;
@@ -292,10 +292,18 @@ void TableSink::Start(const batch::RowSource& source, const batch::AddedLayout& 
     table.fields = source.FieldNames();
     table.points = m_x || m_latLon;
     table.wkt = m_wkt.has_value();
-    if (m_latLon)
+    if (!m_srs.empty())
+        table.srs = m_srs;
+    else if (m_latLon)
         table.srs = "EPSG:4326";
     std::vector<std::string> notes;
     const gis::OutputRequest& request = Request(added, source.FieldNames());
+    // A map made of a table without coordinates has rows and no points: said once.
+    const std::string extension = std::filesystem::path(m_output).extension().string();
+    if (!table.points && !table.wkt && calc::FoldedCase(extension) != ".dbf")
+        notes.push_back(m_input + " has no coordinates, so the layer is written without "
+                                  "geometry; name them with --x-field and --y-field, or "
+                                  "--point-field");
     Take(gis::LayerWriter::CreateForTable(table, request, m_fault, &notes), notes);
 }
 

@@ -124,6 +124,8 @@ private:
     std::optional<std::size_t> FieldNamed(const batch::RowSource& source, const std::string& name);
 
     std::string m_input;
+    std::string m_output;
+    std::string m_srs;
     std::string m_xField, m_yField;
     // The fields of "latitude, longitude", the first the table has; required when named by
     // --point-field rather than by a preset.

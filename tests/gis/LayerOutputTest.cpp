@@ -320,7 +320,8 @@ TEST_P(CsvTableToALayer, GivesTheCsvPathsRowsAndFigures) {
         {"--data", Sample, in.string(), "-o", (folder / GetParam().file).string()}, folder);
     EXPECT_EQ(csvQuote.status, 2);
     EXPECT_EQ(layerQuote.status, 2);
-    EXPECT_EQ(layerQuote.err, csvQuote.err);
+    // (After the note, on a map, that the table has no coordinates.)
+    EXPECT_TRUE(layerQuote.err.ends_with(csvQuote.err)) << layerQuote.err;
     EXPECT_FALSE(fs::exists(folder / "q.csv"));
 }
 
@@ -329,6 +330,56 @@ INSTANTIATE_TEST_SUITE_P(Formats, CsvTableToALayer,
                                            TableCase{"GeoJSON", "ages.geojson"},
                                            TableCase{"ShapefileTable", "ages.dbf"}),
                          testsupport::RowName);
+
+// Eastings and northings are in the coordinate system --srs names (a council's, in the British
+// National Grid); without one the points have none; a table without coordinates is a layer
+// without geometry, said once; a layer input has its own system and refuses --srs.
+TEST(CsvTableToALayer, TakesTheCoordinateSystemOfItsCoordinatesFromSrs) {
+    TempFolder folder;
+    const fs::path in = folder / "council.csv";
+    batchtest::WriteWhole(in, "id,easting,northing,tree,category,unit,girth\n"
+                              "1,529090,184700,Oak,1,Cm,300\n");
+    auto run = [&](std::vector<std::string> extra, const std::string& name) {
+        std::vector<std::string> args{"--data", Sample};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), {in.string(), "-o", (folder / name).string()});
+        return RunBatch(args, folder);
+    };
+    const std::vector<std::string> xy = {"--x-field", "easting", "--y-field", "northing"};
+    std::vector<std::string> withSrs = xy;
+    withSrs.insert(withSrs.end(), {"--srs", "EPSG:27700"});
+    const Finished grid = run(withSrs, "grid.gpkg");
+    ASSERT_EQ(grid.status, 0) << grid.err;
+    EXPECT_NE(gistest::ReadLayer(folder / "grid.gpkg").srsWkt.find("27700"), std::string::npos);
+
+    const Finished none = run(xy, "none.gpkg");
+    ASSERT_EQ(none.status, 0) << none.err;
+    // (A GeoPackage names a point of no system "Undefined geographic SRS".)
+    EXPECT_EQ(gistest::ReadLayer(folder / "none.gpkg").srsWkt.find("27700"), std::string::npos);
+
+    std::vector<std::string> unknown = xy;
+    unknown.insert(unknown.end(), {"--srs", "EPSG:1"});
+    const Finished refused = run(unknown, "unknown.gpkg");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("GDAL knows no coordinate system EPSG:1"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(folder / "unknown.gpkg"));
+
+    const Finished bare = run({}, "bare.gpkg");
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(gistest::ReadLayer(folder / "bare.gpkg").geometryType, wkbNone);
+    const std::string said = "council.csv has no coordinates, so the layer is written without "
+                             "geometry";
+    ASSERT_NE(bare.err.find(said), std::string::npos) << bare.err;
+    EXPECT_EQ(bare.err.find(said, bare.err.find(said) + 1), std::string::npos) << bare.err;
+
+    const Finished layer =
+        RunBatch({"--data", Sample, "--srs", "EPSG:27700", "--preset", "osm", "--category", "3",
+                  Sample + "/trees-osm.geojson", "-o", (folder / "osm.gpkg").string()},
+                 folder);
+    EXPECT_EQ(layer.status, 2);
+    EXPECT_NE(layer.err.find("is a layer, which has its own"), std::string::npos) << layer.err;
+}
 
 TEST(CsvTableToALayer, ItsCoordinateOrWktFieldsGiveTheGeometry) {
     TempFolder folder;

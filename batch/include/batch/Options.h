@@ -32,6 +32,9 @@ struct LayerOptions {
     std::string yField;
     // The text field of "latitude, longitude" of a layer without geometry (a CSV).
     std::string pointField;
+    // The coordinate system of a table's coordinates, as GDAL takes it ("EPSG:27700"); empty:
+    // WGS 84 for a point field of "latitude, longitude", none for x and y fields.
+    std::string srs;
     std::vector<std::string> openOptions;
     // The figures also as the window's texts, in string fields of their own.
     bool textFields = false;
@@ -41,7 +44,7 @@ struct LayerOptions {
                !treeField.empty() || !girthField.empty() || !diameterField.empty() ||
                !unit.empty() || !unitField.empty() || !category.empty() || !categoryField.empty() ||
                !declineField.empty() || !xField.empty() || !yField.empty() || !pointField.empty() ||
-               !openOptions.empty() || textFields;
+               !srs.empty() || !openOptions.empty() || textFields;
     }
 };
 
