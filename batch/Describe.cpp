@@ -5,6 +5,7 @@
 #include "batch/Options.h"
 #include "batch/Presets.h"
 #include "calc/AddedColumns.h"
+#include "calc/JsonText.h"
 #include "calc/Unit.h"
 #include "data/FileSystem.h"
 #include "data/LineReader.h"
@@ -20,40 +21,6 @@ namespace batch {
 
 namespace {
 
-// A JSON string: the text, which the program holds as UTF-8, with the characters JSON requires
-// escaped.
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out.push_back(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 // A JSON array of the items, each already written.
 std::string ArrayOf(const std::vector<std::string>& items, std::string_view indent) {
     if (items.empty())
@@ -67,7 +34,7 @@ std::string ArrayOf(const std::vector<std::string>& items, std::string_view inde
 template <class Texts> std::string StringsOf(const Texts& texts) {
     std::string out = "[";
     for (const auto& text : texts)
-        out += (out.size() > 1 ? ", " : "") + Quoted(text);
+        out += (out.size() > 1 ? ", " : "") + calc::JsonString(text);
     return out + "]";
 }
 
@@ -86,7 +53,8 @@ std::string_view TypeName(calc::ColumnType type) {
 std::string Units() {
     std::vector<std::string> items;
     for (const calc::UnitRow& unit : calc::Units)
-        items.push_back("{\"name\": " + Quoted(unit.name) + ", \"label\": " + Quoted(unit.label) +
+        items.push_back("{\"name\": " + calc::JsonString(unit.name) +
+                        ", \"label\": " + calc::JsonString(unit.label) +
                         ", \"spellings\": " + StringsOf(SpellingsOf(unit.name)) + "}");
     return ArrayOf(items, "  ");
 }
@@ -102,14 +70,16 @@ std::string PresetsDescribed() {
         for (const std::string& t : tree)
             treeText += (treeText.size() > 1 ? ", " : "") + t;
         treeText += "]";
-        items.push_back(
-            "{\"name\": " + Quoted(preset.name) + ", \"title\": " + Quoted(preset.title) +
-            ", \"description\": " + Quoted(preset.description) +
-            ", \"tree_field\": " + Quoted(preset.tree) + ", \"tree_fields\": " + treeText +
-            ", \"girth_field\": " + Quoted(preset.girth) + ", \"diameter_field\": " +
-            Quoted(preset.diameter) + ", \"unit\": " + Quoted(preset.unit) +
-            ", \"lat_lon_field\": " + Quoted(preset.latLonField) +
-            ", \"needs_category\": " + (preset.needsCategory ? "true" : "false") + "}");
+        items.push_back("{\"name\": " + calc::JsonString(preset.name) +
+                        ", \"title\": " + calc::JsonString(preset.title) +
+                        ", \"description\": " + calc::JsonString(preset.description) +
+                        ", \"tree_field\": " + calc::JsonString(preset.tree) +
+                        ", \"tree_fields\": " + treeText +
+                        ", \"girth_field\": " + calc::JsonString(preset.girth) +
+                        ", \"diameter_field\": " + calc::JsonString(preset.diameter) +
+                        ", \"unit\": " + calc::JsonString(preset.unit) +
+                        ", \"lat_lon_field\": " + calc::JsonString(preset.latLonField) +
+                        ", \"needs_category\": " + (preset.needsCategory ? "true" : "false") + "}");
     }
     return ArrayOf(items, "  ");
 }
@@ -119,11 +89,11 @@ std::string DataFolder(const std::string& folder) {
     data::FolderFiles files(folder);
     data::LineReader lineReader;
     const auto loaded = data::LoadSpeciesData(files, lineReader, [](const std::string&) {});
-    std::string out = "{\n    \"folder\": " + Quoted(files.WorkingDirectory());
+    std::string out = "{\n    \"folder\": " + calc::JsonString(files.WorkingDirectory());
     if (const auto* fault = std::get_if<data::DataFileError>(&loaded)) {
         const std::string text = std::string(data::DataFileErrorTitle) + files.WorkingDirectory() +
                                  "\n" + data::DataFileErrorText(*fault, "\n");
-        return out + ",\n    \"fault\": " + Quoted(text) + "\n  }";
+        return out + ",\n    \"fault\": " + calc::JsonString(text) + "\n  }";
     }
     const data::SpeciesData& species = std::get<data::SpeciesData>(loaded);
     out += ",\n    \"categories\": " + StringsOf(species.CategoryNames);
@@ -135,23 +105,25 @@ std::string DataFolder(const std::string& folder) {
 std::string AddedColumnsDescribed() {
     std::vector<std::string> items;
     for (const calc::AddedColumn& column : calc::AddedColumns)
-        items.push_back("{\"name\": " + Quoted(column.name) +
-                        ", \"type\": " + Quoted(TypeName(column.type)) + ", \"short_name\": " +
-                        Quoted(column.shortName) + ", \"help\": " + Quoted(column.help) + "}");
+        items.push_back("{\"name\": " + calc::JsonString(column.name) +
+                        ", \"type\": " + calc::JsonString(TypeName(column.type)) +
+                        ", \"short_name\": " + calc::JsonString(column.shortName) +
+                        ", \"help\": " + calc::JsonString(column.help) + "}");
     return ArrayOf(items, "  ");
 }
 
 std::string CollisionRule() {
     const std::string suffix(calc::OwnNameSuffix);
-    return "{\"suffix\": " + Quoted(suffix) + ", \"numbered_from\": 2, \"short_name_length\": 10" +
-           ", \"text\": " +
-           Quoted("An added column whose name the input has already (letter case aside) is "
-                  "named with the suffix " +
-                  suffix + ", then " + suffix + "2, " + suffix +
-                  "3 and on until a name is free; where a format limits names (a "
-                  "Shapefile's 10 characters) each name tried is cut to fit, its number kept "
-                  "at its end. An input that holds all the added columns in their order, by "
-                  "name or short name, has them replaced in place.") +
+    return "{\"suffix\": " + calc::JsonString(suffix) +
+           ", \"numbered_from\": 2, \"short_name_length\": 10" + ", \"text\": " +
+           calc::JsonString(
+               "An added column whose name the input has already (letter case aside) is "
+               "named with the suffix " +
+               suffix + ", then " + suffix + "2, " + suffix +
+               "3 and on until a name is free; where a format limits names (a "
+               "Shapefile's 10 characters) each name tried is cut to fit, its number kept "
+               "at its end. An input that holds all the added columns in their order, by "
+               "name or short name, has them replaced in place.") +
            "}";
 }
 
@@ -159,8 +131,8 @@ std::string CollisionRule() {
 
 int Describe(const Options& options, std::ostream& out) {
     out << "{\n"
-        << "  \"program\": " << Quoted(ProgramName) << ",\n"
-        << "  \"version\": " << Quoted(VELTRUM_VERSION) << ",\n"
+        << "  \"program\": " << calc::JsonString(ProgramName) << ",\n"
+        << "  \"version\": " << calc::JsonString(VELTRUM_VERSION) << ",\n"
         << "  \"units\": " << Units() << ",\n"
         << "  \"presets\": " << PresetsDescribed() << ",\n"
         << "  \"data\": " << DataFolder(options.dataFolder) << ",\n"

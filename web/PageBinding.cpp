@@ -1,54 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/PageBinding.h"
 
+#include "calc/JsonText.h"
+
 #include <charconv>
 #include <cstdio>
 #include <string_view>
 #include <type_traits>
 
 namespace web {
-
-void AppendJson(std::string& out, std::string_view text) {
-    out += '"';
-    std::size_t plain = 0; // the start of the run of characters that need no escape
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text, plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default: {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        }
-        }
-    }
-    out.append(text, plain, text.size() - plain);
-    out += '"';
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out;
-    AppendJson(out, text);
-    return out;
-}
 
 namespace {
 
@@ -94,7 +54,7 @@ void AppendNumber(std::string& out, long long value) {
 
 // One control's record. Written for every control after every event, so without temporaries.
 template <class C> void WriteControl(std::string& out, const C& c) {
-    AppendJson(out, c.name);
+    calc::AppendJsonString(out, c.name);
     out += ":{\"kind\":\"";
     out += KindName(c.kind);
     out += "\",\"enabled\":";
@@ -113,7 +73,7 @@ template <class C> void WriteControl(std::string& out, const C& c) {
         std::snprintf(size, sizeof size, "%g", lastSize);
     }
     out += ",\"font\":{\"name\":";
-    AppendJson(out, c.font.name);
+    calc::AppendJsonString(out, c.font.name);
     out += ",\"size\":";
     out += size;
     out += ",\"bold\":";
@@ -125,24 +85,24 @@ template <class C> void WriteControl(std::string& out, const C& c) {
     out += ",\"helpContext\":";
     AppendNumber(out, c.helpContextId);
     out += ",\"name\":";
-    AppendJson(out, c.accessibleName);
+    calc::AppendJsonString(out, c.accessibleName);
     out += ",\"description\":";
-    AppendJson(out, c.accessibleDescription);
+    calc::AppendJsonString(out, c.accessibleDescription);
     if constexpr (std::is_same_v<C, ui::Label>) {
         out += ",\"text\":";
-        AppendJson(out, c.Caption);
+        calc::AppendJsonString(out, c.Caption);
         out += ",\"bordered\":";
         out += Bool(c.bordered);
         out += ",\"centred\":";
         out += Bool(c.alignment == ui::Alignment::Centre);
     } else if constexpr (std::is_same_v<C, ui::CommandButton>) {
         out += ",\"text\":";
-        AppendJson(out, c.Caption);
+        calc::AppendJsonString(out, c.Caption);
         out += ",\"cancel\":";
         out += Bool(c.cancel);
     } else if constexpr (std::is_same_v<C, ui::TextBox>) {
         out += ",\"text\":";
-        AppendJson(out, c.Text);
+        calc::AppendJsonString(out, c.Text);
         out += ",\"multiLine\":";
         out += Bool(c.multiLine);
     } else if constexpr (std::is_same_v<C, ui::ListBox>) {
@@ -152,14 +112,14 @@ template <class C> void WriteControl(std::string& out, const C& c) {
         for (std::size_t i = 0; i < c.items.size(); ++i) {
             if (i)
                 out += ',';
-            AppendJson(out, c.items[i]);
+            calc::AppendJsonString(out, c.items[i]);
         }
         out += ']';
     } else if constexpr (std::is_same_v<C, ui::PictureBox>) {
         const auto* image = dynamic_cast<const PageImage*>(c.Picture.get());
         out += ",\"picture\":";
         if (image) {
-            AppendJson(out, image->Name());
+            calc::AppendJsonString(out, image->Name());
             out += ",\"pictureWidth\":";
             AppendNumber(out, image->WidthPixels());
             out += ",\"pictureHeight\":";
@@ -282,11 +242,11 @@ std::string PageBinding::State() {
     model.ForEachWindow([&](auto& window) {
         if (!std::exchange(firstWindow, false))
             out += ",";
-        out += JsonString(window.name) + ":{\"caption\":" + JsonString(window.Caption) +
+        out += calc::JsonString(window.name) + ":{\"caption\":" + calc::JsonString(window.Caption) +
                ",\"shown\":" + Bool(window.shown) + ",\"enabled\":" + Bool(window.Enabled) +
                ",\"height\":" + std::to_string(window.Height);
         const ui::Control* focus = model.FocusedIn(window.id);
-        out += ",\"focus\":" + (focus ? JsonString(focus->name) : std::string("null"));
+        out += ",\"focus\":" + (focus ? calc::JsonString(focus->name) : std::string("null"));
         out += ",\"controls\":{";
         bool firstControl = true;
         window.ForEachControl([&](const auto& c) {
@@ -299,13 +259,16 @@ std::string PageBinding::State() {
         window.ForEachMenuItem([&](const ui::MenuItem& m) {
             if (!std::exchange(firstItem, false))
                 out += ",";
-            out += "{\"name\":" + JsonString(m.name) + ",\"caption\":" + JsonString(m.Caption) +
+            out += "{\"name\":" + calc::JsonString(m.name) +
+                   ",\"caption\":" + calc::JsonString(m.Caption) +
                    ",\"topLevel\":" + Bool(m.topLevel) + ",\"enabled\":" + Bool(m.Enabled) +
                    ",\"visible\":" + Bool(m.Visible) + "}";
         });
         out += "]}";
     });
-    const auto windowName = [&](ui::WindowId id) { return JsonString(model.WindowOf(id).name); };
+    const auto windowName = [&](ui::WindowId id) {
+        return calc::JsonString(model.WindowOf(id).name);
+    };
     out += "},\"active\":" + windowName(model.ActiveWindow());
     out += ",\"helpTopic\":" + std::to_string(m_program->form.HelpTopic());
     out += ",\"beeps\":" + std::to_string(model.BeepCount());
@@ -318,8 +281,9 @@ std::string PageBinding::TakeEvents() {
     PageEvents events = std::exchange(m_signals.events, {});
     std::string out = "{\"beeps\":" + std::to_string(events.beeps) + ",\"boxes\":[";
     for (std::size_t i = 0; i < events.boxes.size(); ++i)
-        out += (i ? ",{" : "{") + std::string("\"title\":") + JsonString(events.boxes[i].title) +
-               ",\"text\":" + JsonString(events.boxes[i].text) +
+        out += (i ? ",{" : "{") + std::string("\"title\":") +
+               calc::JsonString(events.boxes[i].title) +
+               ",\"text\":" + calc::JsonString(events.boxes[i].text) +
                ",\"critical\":" + Bool(events.boxes[i].critical) + "}";
     out += "],\"helpContexts\":[";
     for (std::size_t i = 0; i < events.helpContexts.size(); ++i)
@@ -330,11 +294,11 @@ std::string PageBinding::TakeEvents() {
     out += "],\"kept\":[";
     const std::vector<KeptTree> kept = m_survey.TakeNew();
     for (std::size_t i = 0; i < kept.size(); ++i)
-        out += (i ? ",{" : "{") + std::string("\"row\":") + JsonString(kept[i].row) +
-               ",\"tree\":" + JsonString(kept[i].tree) +
-               ",\"location\":" + JsonString(kept[i].location) +
-               ",\"date\":" + JsonString(kept[i].date) + ",\"age\":" + JsonString(kept[i].age) +
-               "}";
+        out += (i ? ",{" : "{") + std::string("\"row\":") + calc::JsonString(kept[i].row) +
+               ",\"tree\":" + calc::JsonString(kept[i].tree) +
+               ",\"location\":" + calc::JsonString(kept[i].location) +
+               ",\"date\":" + calc::JsonString(kept[i].date) +
+               ",\"age\":" + calc::JsonString(kept[i].age) + "}";
     return out + "]}";
 }
 

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/PageSurvey.h"
 
+#include "calc/JsonText.h"
 #include "web/OsGrid.h"
 #include "web/PageBinding.h"
 
 #include "calc/AddedColumns.h"
 #include "calc/GridReference.h"
+#include "calc/JsonText.h"
 #include "calc/NumberText.h"
 
 #include <cstdio>
@@ -118,7 +120,8 @@ std::string PageSurvey::GeoJson() const {
         }
         out += ",\"properties\":{";
         for (std::size_t c = 0; c < columns.size() && c < fields.size(); ++c)
-            out += (c ? "," : "") + JsonString(columns[c]) + ":" + JsonString(fields[c]);
+            out +=
+                (c ? "," : "") + calc::JsonString(columns[c]) + ":" + calc::JsonString(fields[c]);
         out += "}}";
     }
     return out + "\n]}\n";

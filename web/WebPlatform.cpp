@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "web/WebPlatform.h"
 
+#include "calc/JsonText.h"
 #include "web/PageBinding.h"
 
 #include <cstdio>
@@ -72,22 +73,23 @@ std::shared_ptr<const ui::Image> PageImages::Load(const std::string& path) {
 }
 
 ui::PrintResult PageSignals::Print(const ui::Record& r) {
-    std::string out = "{\"treeType\":" + JsonString(r.treeType) +
-                      ",\"species\":" + JsonString(r.species) +
-                      ",\"location\":" + JsonString(r.location) +
-                      ",\"gridReference\":" + JsonString(r.gridReference) +
-                      ",\"measureDate\":" + JsonString(r.measureDate) +
-                      ",\"category\":" + JsonString(r.category) +
-                      ",\"unit\":" + JsonString(r.unit) + ",\"girth\":" + JsonString(r.girth) +
-                      ",\"declineYears\":" + std::to_string(r.declineYears) +
-                      ",\"notes\":" + JsonString(r.notes) + ",\"version\":" + JsonString(r.version);
+    std::string out =
+        "{\"treeType\":" + calc::JsonString(r.treeType) +
+        ",\"species\":" + calc::JsonString(r.species) +
+        ",\"location\":" + calc::JsonString(r.location) +
+        ",\"gridReference\":" + calc::JsonString(r.gridReference) +
+        ",\"measureDate\":" + calc::JsonString(r.measureDate) +
+        ",\"category\":" + calc::JsonString(r.category) + ",\"unit\":" + calc::JsonString(r.unit) +
+        ",\"girth\":" + calc::JsonString(r.girth) +
+        ",\"declineYears\":" + std::to_string(r.declineYears) +
+        ",\"notes\":" + calc::JsonString(r.notes) + ",\"version\":" + calc::JsonString(r.version);
     const auto* image = dynamic_cast<const PageImage*>(r.picture.get());
-    out += ",\"picture\":" + (image ? JsonString(image->Name()) : std::string("null"));
+    out += ",\"picture\":" + (image ? calc::JsonString(image->Name()) : std::string("null"));
     out += ",\"figures\":[";
     for (std::size_t i = 0; i < r.figures.size(); ++i)
-        out += (i ? ",{" : "{") + std::string("\"name\":") + JsonString(r.figures[i].name) +
-               ",\"text\":" + JsonString(r.figures[i].text) +
-               ",\"unit\":" + JsonString(r.figures[i].unit) + "}";
+        out += (i ? ",{" : "{") + std::string("\"name\":") + calc::JsonString(r.figures[i].name) +
+               ",\"text\":" + calc::JsonString(r.figures[i].text) +
+               ",\"unit\":" + calc::JsonString(r.figures[i].unit) + "}";
     events.prints.push_back(out + "]}");
     return {ui::PrintOutcome::Printed, ""};
 }

@@ -4,6 +4,7 @@
 // and a whole estimate kept through the binding as the page drives it.
 
 #include "web/PageBinding.h"
+#include "calc/JsonText.h"
 #include "web/OsGrid.h"
 #include "web/PageSurvey.h"
 
@@ -75,9 +76,9 @@ TEST(SurveyRows, FieldsComeBackAsWritten) {
 }
 
 TEST(Json, EscapesWhatJsonCannotHoldAndPassesUtf8) {
-    EXPECT_EQ(web::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(web::JsonString("\r\n\t\x01"), "\"\\r\\n\\t\\u0001\"");
-    EXPECT_EQ(web::JsonString("Caf\xc3\xa9"), "\"Caf\xc3\xa9\"");
+    EXPECT_EQ(calc::JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(calc::JsonString("\r\n\t\x01"), "\"\\r\\n\\t\\u0001\"");
+    EXPECT_EQ(calc::JsonString("Caf\xc3\xa9"), "\"Caf\xc3\xa9\"");
 }
 
 std::string Sample(const std::string& name) {

@@ -77,8 +77,4 @@ private:
     std::size_t m_lastStateSize = 0;
 };
 
-// The text as a JSON string, quotes included; bytes from 0x80 up pass as they are (UTF-8).
-std::string JsonString(const std::string& text);
-void AppendJson(std::string& out, std::string_view text);
-
 } // namespace web
