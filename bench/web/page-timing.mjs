@@ -4,41 +4,19 @@
 // prints figures and judges nothing.
 //   VELTRUM_NPM_DIR=build/dev/tests/web/npm node bench/web/page-timing.mjs build/web/page [runs]
 import {createRequire} from 'node:module';
-import {createServer} from 'node:http';
-import {readFileSync, existsSync, statSync} from 'node:fs';
-import {join, resolve, extname, delimiter} from 'node:path';
+import {resolve} from 'node:path';
+import {servePage, findChromium, chromiumArgs} from '../../tests/web/PageBrowser.mjs';
 
 const [pageDir, runsText] = process.argv.slice(2);
 const runs = Number(runsText || 5);
 const require = createRequire(process.env.VELTRUM_NPM_DIR
   ? resolve(process.env.VELTRUM_NPM_DIR, 'package.json') : import.meta.url);
 const puppeteer = require('puppeteer-core');
-const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png', '.svg': 'image/svg+xml'};
 const Blank = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>Blank</title></head><body><h1>Veltrum</h1></body></html>';
 
-const server = createServer((request, response) => {
-  const path = new URL(request.url, 'http://x').pathname;
-  if (path === '/blank.html') {
-    response.writeHead(200, {'Content-Type': 'text/html'}).end(Blank);
-    return;
-  }
-  const file = join(pageDir, path === '/' ? 'index.html' : path.slice(1));
-  if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, {'Content-Type': Types[extname(file)] || 'application/octet-stream'});
-  response.end(readFileSync(file));
-});
-await new Promise(done => server.listen(0, '127.0.0.1', done));
-const origin = `http://127.0.0.1:${server.address().port}`;
-const chromium = (process.env.PATH || '').split(delimiter).map(d => join(d, 'chromium')).find(existsSync);
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
-if (process.getuid?.() === 0)
-  args.push('--no-sandbox');
-const browser = await puppeteer.launch({executablePath: chromium, headless: true, args});
+const {server, origin} = await servePage(pageDir, {'/blank.html': Blank});
+const browser = await puppeteer.launch({executablePath: findChromium(), headless: true,
+  args: chromiumArgs()});
 
 async function slowPage() {
   const page = await browser.newPage();

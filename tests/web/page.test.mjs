@@ -8,11 +8,11 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {createServer} from 'node:http';
-import {readFileSync, writeFileSync, existsSync, statSync, mkdtempSync, rmSync} from 'node:fs';
-import {join, resolve, extname, delimiter} from 'node:path';
+import {readFileSync, writeFileSync, existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {join, resolve} from 'node:path';
 import {tmpdir} from 'node:os';
 import {createRequire} from 'node:module';
+import {servePage, findChromium, chromiumArgs} from './PageBrowser.mjs';
 
 // The packages from where the tests' npm ci put them, or beside this file.
 const require = createRequire(process.env.VELTRUM_NPM_DIR
@@ -26,54 +26,15 @@ assert.ok(pageDir && existsSync(join(pageDir, 'index.html')), 'VELTRUM_PAGE_DIR 
 assert.ok(figuresTool && existsSync(figuresTool), 'VELTRUM_EXPECTED_FIGURES names no program');
 assert.ok(batchProgram && existsSync(batchProgram), 'VELTRUM_BATCH names no program');
 
-// The browser found on PATH, or named by VELTRUM_CHROMIUM.
-function findChromium() {
-  if (process.env.VELTRUM_CHROMIUM)
-    return process.env.VELTRUM_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const path = join(dir, name);
-      if (existsSync(path) && statSync(path).isFile())
-        return path;
-    }
-  }
-  throw new Error('no chromium on PATH');
-}
-
-const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
-  '.webmanifest': 'application/manifest+json'};
-
 let server;
 let origin;
 let browser;
 let profile;
 
-// A server of the built page on a port of its own.
-async function servePage() {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = join(pageDir, path === '/' ? 'index.html' : path.slice(1));
-    if (path.includes('..') || !existsSync(file) || !statSync(file).isFile()) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': Types[extname(file)] || 'application/octet-stream'});
-    response.end(readFileSync(file));
-  });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  return {server, origin: `http://127.0.0.1:${server.address().port}`};
-}
-
 before(async () => {
-  ({server, origin} = await servePage());
+  ({server, origin} = await servePage(pageDir));
   profile = mkdtempSync(join(tmpdir(), 'veltrum-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--lang=en-GB'];
-  // Chromium refuses to start as root with its sandbox; nobody else needs this.
-  if (process.getuid?.() === 0)
-    args.push('--no-sandbox');
+  const args = chromiumArgs(['--lang=en-GB']);
   browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
     userDataDir: profile, env: {...process.env, LANG: 'en_GB.UTF-8', TZ: 'Europe/London'}});
 });
@@ -382,7 +343,7 @@ test('an accessibility audit finds nothing serious, at the start and with an est
 });
 
 test('after one visit the page opens and works with the network off', async () => {
-  const own = await servePage();
+  const own = await servePage(pageDir);
   const page = await openPage(own.origin);
   // The service worker has kept every file of the page.
   await page.waitForFunction(async () => {
